@@ -1,0 +1,35 @@
+// Seams for in-process tests: never included by the application. The
+// null backend runs the window core without a screen, on a clock the test
+// moves by hand.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "win32.h"
+
+namespace lumette::testing {
+
+// Installs the null backend. With a manual clock, time only moves when the
+// test advances it, or when GetMessageW would wait for a timer: it then
+// jumps to the timer's deadline. Waiting with nothing due aborts the test.
+void use_null_backend(bool manual_clock = true);
+void advance_clock(std::int64_t ms);
+std::int64_t clock_ms();
+// Destroys every window and object and clears the queue (between tests).
+void reset_platform();
+
+// Live objects, to check that nothing leaked.
+std::size_t live_windows();
+std::size_t live_menus();
+std::size_t live_dcs();
+std::size_t live_gl_contexts();
+std::size_t live_bitmaps();
+std::size_t live_drops();
+
+// Makes the next `count` HeapAlloc calls fail.
+void fail_next_heap_allocs(int count);
+
+}  // namespace lumette::testing

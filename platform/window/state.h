@@ -1,0 +1,70 @@
+// The core's own state, shared by the files of window/. One struct, reached
+// through one accessor.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <vector>
+
+#include "window/core.h"
+#include "window/window.h"
+
+namespace lumette {
+
+struct QueuedMessage {
+  MSG msg{};
+  core::KeyState keys;
+};
+
+struct Timer {
+  HWND hwnd = nullptr;
+  UINT_PTR id = 0;
+  UINT period = 0;
+  TIMERPROC proc = nullptr;
+  std::int64_t deadline = 0;
+};
+
+struct CoreState {
+  std::vector<std::unique_ptr<WindowClass>> classes;
+  std::deque<QueuedMessage> posted;
+  bool quit_pending = false;
+  int quit_code = 0;
+  std::vector<Timer> timers;
+  std::vector<HWND> invalid_windows;  // windows that may have an update region
+  core::KeyState keys;                // as of the last message retrieved
+  HWND focus = nullptr;
+  HWND desktop = nullptr;
+  std::vector<Window*> top_levels;  // z-order, topmost first
+  core::MessageObserver observer = nullptr;
+  DWORD last_error = 0;
+  UINT_PTR next_thread_timer_id = 0x7fff0000;
+};
+
+CoreState& state();
+
+// Helpers inside window/.
+const WindowClass* find_class(LPCWSTR name);
+void register_system_classes();
+LRESULT call_proc(Window* w, UINT message, WPARAM wParam, LPARAM lParam);
+void kill_timers_of(HWND hwnd);
+void drop_invalid(HWND hwnd);
+void mark_invalid(Window* w, const RECT* rect, bool erase);
+bool window_really_visible(const Window* w);
+RECT client_rect_of(const Window* w);
+// Places a window: the SetWindowPos path, used by the API and by the user.
+BOOL set_window_pos(Window* w, HWND insert_after, int x, int y, int cx, int cy, UINT flags);
+void show_window(Window* w, int cmd);
+void mdi_child_created(Window* client, Window* child);
+void mdi_child_destroying(Window* client, Window* child);
+void mdi_activate(Window* client, Window* child);
+void mdi_child_text_changed(Window* child);
+Window* desktop_window();
+std::vector<Window*>& siblings_of(Window* w);
+void set_focus(HWND hwnd);
+
+inline void set_error(DWORD error) { state().last_error = error; }
+
+inline bool rect_empty(const RECT& r) { return r.right <= r.left || r.bottom <= r.top; }
+
+}  // namespace lumette
