@@ -1,0 +1,30 @@
+// What GetOpenFileNameW asks of a backend's file dialog, and what comes back.
+#pragma once
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "win32.h"
+
+namespace lumette {
+
+struct FileDialogRequest {
+  HWND owner = nullptr;
+  std::u16string title;
+  // (description, pattern list such as u"*.BMP;*.DIB") in the order given.
+  std::vector<std::pair<std::u16string, std::u16string>> filters;
+  int filter_index = 1;          // 1-based
+  std::u16string initial_name;   // initial text of the name box
+  std::string initial_dir;       // file-system bytes; empty: the current directory
+  std::u16string default_ext;    // appended to a typed name without extension
+  DWORD flags = 0;               // OFN_*
+};
+
+struct FileDialogResult {
+  bool ok = false;
+  std::string path;  // full path, file-system bytes
+  int filter_index = 1;
+};
+
+}  // namespace lumette
