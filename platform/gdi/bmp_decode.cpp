@@ -1,0 +1,449 @@
+#include "gdi/bmp_decode.h"
+
+#include <algorithm>
+#include <bit>
+#include <climits>
+#include <cstring>
+#include <new>
+#include <vector>
+
+namespace lumette::bmp {
+namespace {
+
+constexpr std::uint32_t kBiRgb = 0, kBiRle8 = 1, kBiRle4 = 2, kBiBitfields = 3, kBiJpeg = 4, kBiPng = 5,
+                        kBiAlphaBitfields = 6;
+constexpr std::uint32_t kProfileLinked = 0x4C494E4B;    // 'LINK'
+constexpr std::uint32_t kProfileEmbedded = 0x4D424544;  // 'MBED'
+constexpr std::uint64_t kFileHeader = 14;
+
+std::uint16_t u16(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0] | p[1] << 8); }
+std::uint32_t u32(const std::uint8_t* p) {
+  return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
+         static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24;
+}
+std::int32_t s32(const std::uint8_t* p) { return static_cast<std::int32_t>(u32(p)); }
+
+Status refuse(std::string why) { return Status{std::move(why), false}; }
+
+// A colour channel given by a bit mask: where it sits and how wide it is.
+struct Channel {
+  unsigned shift = 0;
+  unsigned bits = 0;
+  std::uint32_t max() const { return bits >= 32 ? 0xffffffffu : (1u << bits) - 1; }
+  // Scales a channel value to 0..255 with rounding.
+  std::uint8_t scale(std::uint32_t v) const {
+    if (bits == 8) return static_cast<std::uint8_t>(v);
+    const std::uint64_t m = max();
+    return static_cast<std::uint8_t>((std::uint64_t{v} * 255 + m / 2) / m);
+  }
+};
+
+Channel channel_of(std::uint32_t mask) {
+  Channel c;
+  c.shift = static_cast<unsigned>(std::countr_zero(mask));
+  c.bits = static_cast<unsigned>(std::popcount(mask));
+  return c;
+}
+
+bool contiguous(std::uint32_t mask) {
+  const std::uint32_t low = mask >> std::countr_zero(mask);
+  return (low & (low + 1)) == 0;
+}
+
+const char* mask_name(int i) { return i == 0 ? "red" : i == 1 ? "green" : "blue"; }
+
+Status check_masks(const std::uint32_t masks[3], std::uint32_t alpha, int bits) {
+  const std::uint64_t limit = bits == 16 ? 0xffffu : 0xffffffffu;
+  std::uint32_t seen = alpha;
+  if (alpha > limit) return refuse("the alpha bit field lies outside the pixel");
+  for (int i = 0; i < 3; ++i) {
+    const std::uint32_t m = masks[i];
+    if (m == 0) return refuse(std::string("the ") + mask_name(i) + " bit field is empty");
+    if (m > limit) return refuse(std::string("the ") + mask_name(i) + " bit field lies outside the pixel");
+    if (!contiguous(m)) return refuse(std::string("the ") + mask_name(i) + " bit field is not contiguous");
+    if (seen & m) return refuse("the bit fields overlap");
+    seen |= m;
+  }
+  return {};
+}
+
+// The palette as packed blue | green << 8 | red << 16, 256 entries; those
+// beyond the file's palette are black.
+struct Palette {
+  std::uint32_t entry[256] = {};
+};
+
+void read_palette(const Header& h, const std::uint8_t* p, Palette& pal) {
+  for (int i = 0; i < h.palette_entries; ++i, p += h.palette_entry_size)
+    pal.entry[i] = static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
+                   static_cast<std::uint32_t>(p[2]) << 16;
+}
+
+inline void put3(std::uint8_t* d, std::uint32_t bgr) {
+  d[0] = static_cast<std::uint8_t>(bgr);
+  d[1] = static_cast<std::uint8_t>(bgr >> 8);
+  d[2] = static_cast<std::uint8_t>(bgr >> 16);
+}
+
+// Writes `n` pixels of packed colours from `next()` to a row. All but the
+// last go as four-byte stores whose fourth byte the next pixel overwrites.
+template <class Next>
+inline void emit_row(std::uint8_t* d, int n, Next&& next) {
+  int x = 0;
+  for (; x + 1 < n; ++x, d += 3) {
+    const std::uint32_t v = next();
+    std::memcpy(d, &v, 4);
+  }
+  if (x < n) put3(d, next());
+}
+
+void decode_indexed(const Header& h, const std::uint8_t* src, Image& img, const Palette& pal) {
+  const int w = img.width;
+  for (int y = 0; y < img.height; ++y) {
+    const std::uint8_t* s = src + static_cast<std::size_t>(h.top_down ? img.height - 1 - y : y) * h.source_stride;
+    std::uint8_t* d = img.pixels.get() + static_cast<std::size_t>(y) * img.stride;
+    switch (h.bits) {
+      case 8:
+        emit_row(d, w, [&s, &pal] { return pal.entry[*s++]; });
+        break;
+      case 4: {
+        int x = 0;
+        emit_row(d, w, [&] {
+          const std::uint8_t b = s[x >> 1];
+          const unsigned index = (x & 1) ? (b & 15u) : (b >> 4);
+          ++x;
+          return pal.entry[index];
+        });
+        break;
+      }
+      case 1: {
+        int x = 0;
+        emit_row(d, w, [&] {
+          const unsigned index = (s[x >> 3] >> (7 - (x & 7))) & 1u;
+          ++x;
+          return pal.entry[index];
+        });
+        break;
+      }
+    }
+  }
+}
+
+void decode_rgb24(const Header& h, const std::uint8_t* src, Image& img) {
+  const std::size_t row = static_cast<std::size_t>(img.width) * 3;
+  if (!h.top_down) {
+    // Same layout: one copy, then clear the pad bytes the file may have set.
+    std::memcpy(img.pixels.get(), src, img.size());
+    if (row != img.stride)
+      for (int y = 0; y < img.height; ++y)
+        std::memset(img.pixels.get() + static_cast<std::size_t>(y) * img.stride + row, 0, img.stride - row);
+    return;
+  }
+  for (int y = 0; y < img.height; ++y) {
+    std::uint8_t* d = img.pixels.get() + static_cast<std::size_t>(y) * img.stride;
+    std::memcpy(d, src + static_cast<std::size_t>(img.height - 1 - y) * h.source_stride, row);
+    std::memset(d + row, 0, img.stride - row);
+  }
+}
+
+void decode_rgb16(const Header& h, const std::uint8_t* src, Image& img) {
+  // One table from every 16-bit value to its colour.
+  std::vector<std::uint32_t> lut(65536);
+  const Channel r = channel_of(h.masks[0]), g = channel_of(h.masks[1]), b = channel_of(h.masks[2]);
+  for (std::uint32_t v = 0; v < 65536; ++v)
+    lut[v] = static_cast<std::uint32_t>(b.scale((v & h.masks[2]) >> b.shift)) |
+             static_cast<std::uint32_t>(g.scale((v & h.masks[1]) >> g.shift)) << 8 |
+             static_cast<std::uint32_t>(r.scale((v & h.masks[0]) >> r.shift)) << 16;
+  const std::uint32_t* table = lut.data();
+  for (int y = 0; y < img.height; ++y) {
+    const std::uint8_t* s = src + static_cast<std::size_t>(h.top_down ? img.height - 1 - y : y) * h.source_stride;
+    std::uint8_t* d = img.pixels.get() + static_cast<std::size_t>(y) * img.stride;
+    emit_row(d, img.width, [&s, table] {
+      const std::uint32_t v = table[u16(s)];
+      s += 2;
+      return v;
+    });
+  }
+}
+
+void decode_rgb32(const Header& h, const std::uint8_t* src, Image& img) {
+  const bool plain = h.masks[0] == 0x00ff0000u && h.masks[1] == 0x0000ff00u && h.masks[2] == 0x000000ffu;
+  const Channel r = channel_of(h.masks[0]), g = channel_of(h.masks[1]), b = channel_of(h.masks[2]);
+  for (int y = 0; y < img.height; ++y) {
+    const std::uint8_t* s = src + static_cast<std::size_t>(h.top_down ? img.height - 1 - y : y) * h.source_stride;
+    std::uint8_t* d = img.pixels.get() + static_cast<std::size_t>(y) * img.stride;
+    if (plain) {
+      emit_row(d, img.width, [&s] {
+        const std::uint32_t v = u32(s);
+        s += 4;
+        return v;
+      });
+    } else {
+      emit_row(d, img.width, [&] {
+        const std::uint32_t v = u32(s);
+        s += 4;
+        return static_cast<std::uint32_t>(b.scale((v & h.masks[2]) >> b.shift)) |
+               static_cast<std::uint32_t>(g.scale((v & h.masks[1]) >> g.shift)) << 8 |
+               static_cast<std::uint32_t>(r.scale((v & h.masks[0]) >> r.shift)) << 16;
+      });
+    }
+  }
+}
+
+void clear_padding(Image& img) {
+  const std::size_t row = static_cast<std::size_t>(img.width) * 3;
+  if (row == img.stride) return;
+  for (int y = 0; y < img.height; ++y)
+    std::memset(img.pixels.get() + static_cast<std::size_t>(y) * img.stride + row, 0, img.stride - row);
+}
+
+// RLE8 and RLE4. Pixels the stream never sets keep palette colour 0. Every
+// step reads two bytes or more, so a stream always comes to an end; every
+// write is clipped to the picture.
+void decode_rle(const Header& h, const std::uint8_t* data, std::size_t size, Image& img, const Palette& pal) {
+  const int w = img.width, ht = img.height;
+  for (int y = 0; y < ht; ++y) {
+    std::uint8_t* d = img.pixels.get() + static_cast<std::size_t>(y) * img.stride;
+    for (int x = 0; x < w; ++x) put3(d + 3 * x, pal.entry[0]);
+  }
+  clear_padding(img);
+
+  const bool four = h.encoding == Encoding::rle4;
+  const std::uint8_t* p = data;
+  const std::uint8_t* const end = data + size;
+  int x = 0, y = 0;
+  auto row = [&] { return img.pixels.get() + static_cast<std::size_t>(y) * img.stride; };
+  while (end - p >= 2 && y < ht) {
+    const unsigned count = p[0], value = p[1];
+    p += 2;
+    if (count > 0) {  // a run
+      const int n = std::min<int>(static_cast<int>(count), w - x);
+      std::uint8_t* d = row() + 3 * static_cast<std::size_t>(x);
+      if (four) {
+        const std::uint32_t c[2] = {pal.entry[value >> 4], pal.entry[value & 15u]};
+        for (int i = 0; i < n; ++i, d += 3) put3(d, c[i & 1]);
+      } else {
+        const std::uint32_t c = pal.entry[value];
+        for (int i = 0; i < n; ++i, d += 3) put3(d, c);
+      }
+      x += n;
+      continue;
+    }
+    switch (value) {
+      case 0:  // end of line
+        x = 0;
+        ++y;
+        break;
+      case 1:  // end of bitmap
+        return;
+      case 2: {  // delta: move right and up
+        if (end - p < 2) return;
+        x = std::min(w, x + p[0]);
+        y += p[1];
+        p += 2;
+        break;
+      }
+      default: {  // an absolute run of `value` pixels, padded to a word
+        const std::size_t bytes = four ? (value + 1) / 2 : value;
+        if (static_cast<std::size_t>(end - p) < bytes) return;  // cut off
+        const int n = std::min<int>(static_cast<int>(value), w - x);
+        std::uint8_t* d = row() + 3 * static_cast<std::size_t>(x);
+        for (int i = 0; i < n; ++i, d += 3) {
+          const unsigned index = four ? ((i & 1) ? (p[i >> 1] & 15u) : (p[i >> 1] >> 4)) : p[i];
+          put3(d, pal.entry[index]);
+        }
+        x += n;
+        const std::size_t advance = bytes + (bytes & 1);
+        p = static_cast<std::size_t>(end - p) < advance ? end : p + advance;
+        break;
+      }
+    }
+  }
+}
+
+}  // namespace
+
+Status parse(const std::uint8_t* head, std::size_t head_size, std::uint64_t file_size, Header& out) {
+  out = Header{};
+  if (file_size < head_size) head_size = static_cast<std::size_t>(file_size);
+  if (head_size < kFileHeader + 4) return refuse("the file is too short to be a bitmap");
+  if (head[0] != 'B' || head[1] != 'M') return refuse("not a bitmap file (no \"BM\" signature)");
+  const std::uint64_t offset = u32(head + 10);
+  const std::uint32_t header_size = u32(head + 14);
+  switch (header_size) {
+    case 12: case 40: case 52: case 56: case 108: case 124: break;
+    case 16: case 64: return refuse("OS/2 2.x bitmap headers are not supported");
+    default: return refuse("unknown bitmap header size " + std::to_string(header_size));
+  }
+  if (head_size < kFileHeader + header_size) return refuse("the bitmap header is cut off");
+  const std::uint8_t* ih = head + kFileHeader;
+
+  std::int64_t width, height;
+  unsigned planes, bits;
+  std::uint32_t compression = kBiRgb, colours_used = 0;
+  if (header_size == 12) {
+    width = u16(ih + 4);
+    height = u16(ih + 6);
+    planes = u16(ih + 8);
+    bits = u16(ih + 10);
+  } else {
+    width = s32(ih + 4);
+    height = s32(ih + 8);
+    planes = u16(ih + 12);
+    bits = u16(ih + 14);
+    compression = u32(ih + 16);
+    colours_used = u32(ih + 32);
+  }
+  if (planes != 1) return refuse("the number of planes is " + std::to_string(planes) + ", not 1");
+  switch (bits) {
+    case 1: case 4: case 8: case 24: break;
+    case 16: case 32:
+      if (header_size == 12) return refuse("a core header cannot have " + std::to_string(bits) + " bits a pixel");
+      break;
+    default: return refuse(std::to_string(bits) + " bits a pixel are not supported");
+  }
+  if (width <= 0) return refuse("the width is " + std::to_string(width));
+  if (height == 0) return refuse("the height is 0");
+  const bool top_down = height < 0;
+  if (top_down) height = -height;  // int64: INT_MIN negates safely
+  if (width > kMaxSide || height > kMaxSide ||
+      static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height) > kMaxPixels)
+    return refuse("the picture (" + std::to_string(width) + " x " + std::to_string(height) +
+                  ") is larger than the limit of " + std::to_string(kMaxPixels) + " pixels");
+
+  Encoding encoding = Encoding::rgb;
+  switch (compression) {
+    case kBiRgb: break;
+    case kBiRle8:
+      if (bits != 8) return refuse("RLE8 needs 8 bits a pixel, not " + std::to_string(bits));
+      encoding = Encoding::rle8;
+      break;
+    case kBiRle4:
+      if (bits != 4) return refuse("RLE4 needs 4 bits a pixel, not " + std::to_string(bits));
+      encoding = Encoding::rle4;
+      break;
+    case kBiBitfields:
+      if (bits != 16 && bits != 32)
+        return refuse("bit fields need 16 or 32 bits a pixel, not " + std::to_string(bits));
+      encoding = Encoding::bitfields;
+      break;
+    case kBiJpeg: return refuse("embedded JPEG pictures are not supported");
+    case kBiPng: return refuse("embedded PNG pictures are not supported");
+    case kBiAlphaBitfields: return refuse("BI_ALPHABITFIELDS is not supported");
+    default: return refuse("unknown compression " + std::to_string(compression));
+  }
+  if (top_down && (encoding == Encoding::rle8 || encoding == Encoding::rle4))
+    return refuse("an RLE bitmap cannot be top-down");
+  if (header_size == 124) {
+    const std::uint32_t cs_type = u32(ih + 56);
+    if (cs_type == kProfileEmbedded || cs_type == kProfileLinked)
+      return refuse("bitmaps with a colour profile are not supported");
+  }
+
+  std::uint64_t palette_offset = kFileHeader + header_size;
+  out.masks[0] = bits == 16 ? 0x7c00u : 0x00ff0000u;
+  out.masks[1] = bits == 16 ? 0x03e0u : 0x0000ff00u;
+  out.masks[2] = bits == 16 ? 0x001fu : 0x000000ffu;
+  if (encoding == Encoding::bitfields) {
+    const std::uint8_t* m = ih + 40;
+    if (header_size == 40) {  // the masks follow the header
+      if (head_size < palette_offset + 12) return refuse("the bit fields are cut off");
+      m = head + palette_offset;
+      palette_offset += 12;
+    }
+    out.masks[0] = u32(m);
+    out.masks[1] = u32(m + 4);
+    out.masks[2] = u32(m + 8);
+    const std::uint32_t alpha = header_size >= 56 ? u32(ih + 52) : 0;
+    if (Status s = check_masks(out.masks, alpha, static_cast<int>(bits)); !s) return s;
+  }
+
+  if (offset < palette_offset || offset >= file_size)
+    return refuse("the pixel data offset " + std::to_string(offset) + " is outside the file");
+
+  // The palette: what the header declares must lie inside the file; only
+  // the first 2^bits entries can be indexed.
+  const int entry_size = header_size == 12 ? 3 : 4;
+  std::uint64_t declared = 0;
+  if (header_size == 12) {
+    declared = bits <= 8 ? std::min<std::uint64_t>(1u << bits, (offset - palette_offset) / 3) : 0;
+  } else {
+    declared = colours_used != 0 ? colours_used : bits <= 8 ? (1u << bits) : 0;
+    if (palette_offset + declared * entry_size > file_size)
+      return refuse("the palette of " + std::to_string(declared) + " colours runs past the end of the file");
+  }
+  if (bits <= 8) {
+    out.palette_entries = static_cast<int>(std::min<std::uint64_t>(declared, 1u << bits));
+    if (palette_offset + static_cast<std::uint64_t>(out.palette_entries) * entry_size > head_size)
+      return refuse("the palette is cut off");
+  }
+  out.palette_offset = palette_offset;
+  out.palette_entry_size = entry_size;
+
+  out.width = static_cast<int>(width);
+  out.height = static_cast<int>(height);
+  out.top_down = top_down;
+  out.bits = static_cast<int>(bits);
+  out.encoding = encoding;
+  out.pixel_offset = offset;
+  const std::uint64_t available = file_size - offset;
+  if (encoding == Encoding::rle8 || encoding == Encoding::rle4) {
+    const std::uint32_t size_image = u32(ih + 20);
+    std::uint64_t bytes = available;
+    if (size_image != 0) bytes = std::min<std::uint64_t>(bytes, size_image);
+    out.pixel_bytes = std::min(bytes, kMaxRleBytes);
+  } else {
+    out.source_stride = row_stride(static_cast<std::uint64_t>(width), bits);
+    out.pixel_bytes = out.source_stride * static_cast<std::uint64_t>(height);
+    if (out.pixel_bytes > available)
+      return refuse("the pixel data is cut off: " + std::to_string(out.pixel_bytes) + " bytes declared, " +
+                    std::to_string(available) + " in the file");
+  }
+  return {};
+}
+
+Status allocate(const Header& header, Image& image) {
+  image.width = header.width;
+  image.height = header.height;
+  image.stride = static_cast<std::size_t>(row_stride(static_cast<std::uint64_t>(header.width), 24));
+  // Within kMaxPixels, so the size cannot overflow.
+  image.pixels.reset(static_cast<std::uint8_t*>(std::malloc(image.size())));
+  if (!image.pixels) {
+    image = Image{};
+    return Status{"not enough memory for the picture", true};
+  }
+  return {};
+}
+
+void decode_pixels(const Header& h, const std::uint8_t* palette, const std::uint8_t* src, std::size_t size,
+                   Image& img) {
+  Palette pal;
+  if (h.bits <= 8) read_palette(h, palette, pal);
+  switch (h.encoding) {
+    case Encoding::rle8:
+    case Encoding::rle4:
+      decode_rle(h, src, static_cast<std::size_t>(std::min<std::uint64_t>(h.pixel_bytes, size)), img, pal);
+      return;
+    case Encoding::rgb:
+    case Encoding::bitfields:
+      break;
+  }
+  switch (h.bits) {
+    case 1: case 4: case 8: decode_indexed(h, src, img, pal); break;
+    case 16: decode_rgb16(h, src, img); break;
+    case 24: decode_rgb24(h, src, img); return;
+    case 32: decode_rgb32(h, src, img); break;
+  }
+  clear_padding(img);
+}
+
+Status decode(const std::uint8_t* file, std::size_t size, Image& image) {
+  Header header;
+  if (Status s = parse(file, size, size, header); !s) return s;
+  if (Status s = allocate(header, image); !s) return s;
+  decode_pixels(header, file + header.palette_offset, file + header.pixel_offset,
+                size - static_cast<std::size_t>(header.pixel_offset), image);
+  return {};
+}
+
+}  // namespace lumette::bmp

@@ -1,0 +1,119 @@
+// A decoder for Windows bitmap (.bmp) files, from bytes in memory. Pure
+// C++: no handles, no files, no globals. The file is untrusted input.
+//
+// What it reads:
+//   headers   core (12 bytes), info (40), v2 (52), v3 (56), v4 (108), v5 (124)
+//   depths    1, 4, 8 (palette), 16, 24, 32 bits a pixel
+//   encodings BI_RGB, BI_RLE8 (8 bits), BI_RLE4 (4 bits), BI_BITFIELDS (16, 32)
+//   rows      bottom-up, or top-down with a negative height (not with RLE)
+//
+// What it refuses, each with a reason: embedded JPEG or PNG, OS/2 v2
+// headers (16 and 64 bytes), 2 and 64 bits a pixel, BI_ALPHABITFIELDS and
+// OS/2 Huffman or RLE24, v5 files that name a colour profile (embedded or
+// linked: we do no colour management, and the raw numbers may then be the
+// wrong colours), bit fields that are empty, not contiguous or overlapping,
+// a picture over kMaxPixels, and any header, palette or pixel data that does
+// not lie inside the file.
+//
+// Choices where files bend the format:
+//   - uncompressed pixel data shorter than the rows it declares: refused;
+//   - an RLE stream that ends early (no end-of-bitmap marker, or cut off):
+//     what it holds is kept; runs, absolute runs and deltas that reach past
+//     the right edge are clipped to the row, and the stream stops at the top;
+//   - pixels an RLE stream never sets (deltas, early ends of line or
+//     bitmap) take palette colour 0, as in a zero-filled palette bitmap;
+//   - a palette index beyond the palette reads black;
+//   - a core header's palette ends where the pixel data begins when that is
+//     short of the full 2^bits entries;
+//   - the file size field, biSizeImage of uncompressed data, densities and
+//     the alpha channel are ignored; colour channels of other widths than 8
+//     bits are scaled to 0..255 with rounding.
+//
+// The result is always 24-bit rows (blue, green, red), bottom row first,
+// each row padded with zero bytes to a multiple of four: the layout of a
+// 24-bit DIB, so handing it to a caller that asks for 24-bit rows is a copy.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+namespace lumette::bmp {
+
+// Largest picture accepted, width times height: 64 Mi pixels (8192 x 8192),
+// 192 MiB once decoded. Each side must also be at most kMaxSide.
+inline constexpr std::uint64_t kMaxPixels = std::uint64_t{1} << 26;
+inline constexpr std::int64_t kMaxSide = std::int64_t{1} << 24;
+// At most this much RLE data is read; a longer stream is taken as cut off.
+inline constexpr std::uint64_t kMaxRleBytes = kMaxPixels * 4;
+
+enum class Encoding { rgb, rle8, rle4, bitfields };
+
+// What the headers say, checked: every offset and size here lies inside
+// the file whose size parse() was given.
+struct Header {
+  int width = 0;
+  int height = 0;  // always positive
+  bool top_down = false;
+  int bits = 0;
+  Encoding encoding = Encoding::rgb;
+  std::uint32_t masks[3] = {};  // red, green, blue, for 16 and 32 bits
+  std::uint64_t palette_offset = 0;
+  int palette_entries = 0;  // entries read, at most 2^bits (0 above 8 bits)
+  int palette_entry_size = 4;
+  std::uint64_t pixel_offset = 0;
+  std::uint64_t pixel_bytes = 0;  // uncompressed: rows x stride; RLE: bytes to read
+  std::uint64_t source_stride = 0;  // uncompressed rows in the file
+  // The file's rows are already the stored form: 24 bits, BI_RGB, bottom-up.
+  bool rows_as_stored() const { return bits == 24 && encoding == Encoding::rgb && !top_down; }
+};
+
+struct FreeDeleter {
+  void operator()(std::uint8_t* p) const { std::free(p); }
+};
+using Pixels = std::unique_ptr<std::uint8_t[], FreeDeleter>;
+
+// A decoded picture: 24-bit rows, bottom row first, `stride` bytes apart.
+struct Image {
+  int width = 0;
+  int height = 0;
+  std::size_t stride = 0;
+  Pixels pixels;
+  std::size_t size() const { return stride * static_cast<std::size_t>(height); }
+};
+
+// Bytes in a row of `width` pixels of `bits` each, padded to four bytes.
+constexpr std::uint64_t row_stride(std::uint64_t width, unsigned bits) {
+  return (width * bits + 31) / 32 * 4;
+}
+
+// Outcome: empty `reason` is success. `out_of_memory` tells a refusal for
+// lack of memory from one for the file's content.
+struct Status {
+  std::string reason;
+  bool out_of_memory = false;
+  explicit operator bool() const { return reason.empty(); }
+};
+
+// Reads and checks the headers. `head` holds the first `head_size` bytes of
+// a file of `file_size` bytes; it must reach at least to the end of the
+// palette (kHeadBytes is always enough).
+inline constexpr std::size_t kHeadBytes = 14 + 124 + 12 + 256 * 4;
+Status parse(const std::uint8_t* head, std::size_t head_size, std::uint64_t file_size, Header& out);
+
+// Allocates `image` for the header's picture (rows not filled).
+Status allocate(const Header& header, Image& image);
+
+// Turns the pixel data into `image` (allocated by allocate()). `palette`
+// points at the palette (palette_offset in the file), `pixels` at the
+// pixel data, of which `pixel_size` bytes are there (at least pixel_bytes
+// for uncompressed rows; fewer for RLE means the stream was cut off).
+void decode_pixels(const Header& header, const std::uint8_t* palette, const std::uint8_t* pixels,
+                   std::size_t pixel_size, Image& image);
+
+// parse + allocate + decode_pixels, for a whole file in memory.
+Status decode(const std::uint8_t* file, std::size_t size, Image& image);
+
+}  // namespace lumette::bmp
