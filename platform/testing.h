@@ -8,6 +8,7 @@
 #include <functional>
 #include <string>
 
+#include "dialogs/file_dialog.h"
 #include "win32.h"
 
 namespace lumette::testing {
@@ -31,5 +32,14 @@ std::size_t live_drops();
 
 // Makes the next `count` HeapAlloc calls fail.
 void fail_next_heap_allocs(int count);
+
+// The open-file dialog of the null backend. GetOpenFileNameW hands the
+// handler what it would show; the handler answers by calling `done`, at once
+// or later (say from a timer procedure, to show that the loop runs while the
+// dialog is open). With no handler installed the dialog cannot be shown and
+// GetOpenFileNameW fails. Empty to remove.
+using FileDialogHandler =
+    std::function<void(const FileDialogRequest& request, std::function<void(const FileDialogResult&)> done)>;
+void set_file_dialog_handler(FileDialogHandler handler);
 
 }  // namespace lumette::testing

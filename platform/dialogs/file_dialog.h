@@ -1,6 +1,8 @@
 // What GetOpenFileNameW asks of a backend's file dialog, and what comes back.
 #pragma once
 
+#include <functional>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -8,6 +10,13 @@
 #include "win32.h"
 
 namespace lumette {
+
+// Lets GetOpenFileNameW close a dialog it no longer waits for (a quit
+// message arrived, or the owner went away). The backend fills `close` when
+// it opens the dialog; after close() it must not call `done`.
+struct FileDialogControl {
+  std::function<void()> close;
+};
 
 struct FileDialogRequest {
   HWND owner = nullptr;
@@ -19,6 +28,7 @@ struct FileDialogRequest {
   std::string initial_dir;       // file-system bytes; empty: the current directory
   std::u16string default_ext;    // appended to a typed name without extension
   DWORD flags = 0;               // OFN_*
+  std::shared_ptr<FileDialogControl> control = std::make_shared<FileDialogControl>();
 };
 
 struct FileDialogResult {
@@ -26,5 +36,9 @@ struct FileDialogResult {
   std::string path;  // full path, file-system bytes
   int filter_index = 1;
 };
+
+// The null backend's dialog: hands the request to the handler a test
+// installed (testing.h); false when none is installed.
+bool null_file_dialog(const FileDialogRequest& request, std::function<void(const FileDialogResult&)> done);
 
 }  // namespace lumette
