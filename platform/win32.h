@@ -553,6 +553,7 @@ struct INITCOMMONCONTROLSEX {
 #define ERROR_INVALID_MENU_HANDLE 1401L
 #define ERROR_FILE_NOT_FOUND 2L
 #define ERROR_BAD_FORMAT 11L
+#define ERROR_ACCESS_DENIED 5L
 
 // Result codes of the wide-string routines.
 #define LUMETTE_EINVAL 22
