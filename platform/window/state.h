@@ -55,7 +55,7 @@ RECT client_rect_of(const Window* w);
 // Places a window: the SetWindowPos path, used by the API and by the user.
 BOOL set_window_pos(Window* w, HWND insert_after, int x, int y, int cx, int cy, UINT flags);
 void show_window(Window* w, int cmd);
-void mdi_child_created(Window* client, Window* child);
+void mdi_child_created(Window* client, Window* child, DWORD style);
 void mdi_child_destroying(Window* client, Window* child);
 void mdi_activate(Window* client, Window* child);
 void mdi_child_text_changed(Window* child);
