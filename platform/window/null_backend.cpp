@@ -13,8 +13,6 @@
 
 namespace lumette {
 
-bool null_file_dialog(const FileDialogRequest& request, std::function<void(const FileDialogResult&)> done);
-
 namespace {
 
 class NullBackend final : public Backend {
@@ -119,9 +117,3 @@ std::size_t live_drops() { return core::live(ObjectKind::drop); }
 }  // namespace testing
 }  // namespace lumette
 
-// Until the dialogs module supplies the test's answerer, the null backend
-// has no dialog to show.
-__attribute__((weak)) bool lumette::null_file_dialog(const FileDialogRequest&,
-                                                     std::function<void(const FileDialogResult&)>) {
-  return false;
-}
