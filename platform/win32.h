@@ -52,7 +52,9 @@ static_assert(sizeof(WPARAM) == sizeof(void*) && sizeof(LPARAM) == sizeof(void*)
 
 #define WINAPI
 #define CALLBACK
+#ifndef APIENTRY  // <GL/gl.h> defines it too
 #define APIENTRY
+#endif
 
 // Every handle kind is its own type, so an HDC cannot be passed where an
 // HWND is wanted. The values are opaque indices into the layer's handle
@@ -554,6 +556,7 @@ struct INITCOMMONCONTROLSEX {
 #define ERROR_FILE_NOT_FOUND 2L
 #define ERROR_BAD_FORMAT 11L
 #define ERROR_ACCESS_DENIED 5L
+#define ERROR_INVALID_PIXEL_FORMAT 2000L
 
 // Result codes of the wide-string routines.
 #define LUMETTE_EINVAL 22

@@ -1,0 +1,54 @@
+// File, Load Bitmap: the open-file dialog, then the picture onto the active
+// view or onto a new one.
+#include "shell/frame.h"
+#include "texture/texture.h"
+
+int ChooseFileToOpen(LPWSTR result, SIZE_T capacity, LPCWSTR description, LPCWSTR extension, LPCWSTR title,
+                     HWND owner) {
+  InitCommonControls();
+  result[0] = 0;
+
+  WCHAR FileName[OPEN_NAME_CHARS];
+  wcscpy_s(FileName, OPEN_NAME_CHARS, u"*.");
+  wcscat_s(FileName, OPEN_NAME_CHARS, extension);
+
+  // One pair, description and pattern, closed by an empty string.
+  WCHAR Filter[400];
+  wcscpy_s(Filter, 400, description);
+  const SIZE_T n = wcslen(Filter);
+  wcscpy_s(Filter + n + 1, 400 - n - 1, FileName);
+  const SIZE_T m = n + wcslen(FileName) + 1;
+  wcscpy_s(Filter + m + 1, 400 - m - 1, u"");
+  wcscpy_s(Filter + m + 2, 400 - m - 2, u"");
+
+  // Path and title share one buffer: it ends up holding the title, which
+  // opens because the dialog leaves the current directory at its folder.
+  OPENFILENAMEW OpenFN = {};
+  OpenFN.lStructSize = sizeof(OPENFILENAMEW);
+  OpenFN.hwndOwner = owner;
+  OpenFN.hInstance = GetModuleHandleW(NULL);
+  OpenFN.lpstrFilter = Filter;
+  OpenFN.nFilterIndex = 1;
+  OpenFN.lpstrFile = FileName;
+  OpenFN.nMaxFile = OPEN_NAME_CHARS;
+  OpenFN.lpstrFileTitle = FileName;
+  OpenFN.nMaxFileTitle = OPEN_NAME_CHARS;
+  OpenFN.lpstrTitle = title;
+  OpenFN.lpstrDefExt = extension;
+  OpenFN.lpfnHook = NULL;
+  OpenFN.Flags = OFN_FILEMUSTEXIST | OFN_LONGNAMES;
+  if (!GetOpenFileNameW(&OpenFN)) return 0;
+
+  wcscpy_s(result, capacity, FileName);
+  return static_cast<int>(OpenFN.nFilterIndex);
+}
+
+void LoadBitmapCommand(HWND frame) {
+  WCHAR FileName[OPEN_NAME_CHARS];
+  // The file is picked first: a view is only made once there is one.
+  if (ChooseFileToOpen(FileName, OPEN_NAME_CHARS, u"BMP file:", u"BMP", u"BMP FILE TO LOAD", frame) == 0) return;
+
+  HWND target = reinterpret_cast<HWND>(SendMessageW(g_hwndMDIClient, WM_MDIGETACTIVE, 0, 0));
+  if (target == NULL) target = CreateViewWindow();
+  if (target != NULL) ReplaceViewTexture(target, FileName);
+}

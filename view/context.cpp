@@ -1,0 +1,65 @@
+// A view window's rendering context and its projection.
+#include <GL/gl.h>
+#include <GL/glu.h>
+
+#include "view/view.h"
+
+HGLRC CreateViewContext(HWND hWnd) {
+  PIXELFORMATDESCRIPTOR pfd = {};
+  pfd.nSize = sizeof(PIXELFORMATDESCRIPTOR);
+  pfd.nVersion = 1;
+  pfd.dwFlags = PFD_DRAW_TO_WINDOW | PFD_SUPPORT_OPENGL | PFD_DOUBLEBUFFER;
+  pfd.iPixelType = PFD_TYPE_RGBA;
+  pfd.cColorBits = 32;
+  pfd.cDepthBits = 24;
+  pfd.cStencilBits = 8;
+  pfd.cAuxBuffers = 0;
+  pfd.iLayerType = PFD_MAIN_PLANE;
+
+  HGLRC context = NULL;
+  HDC dc = GetDC(hWnd);
+  int format = ChoosePixelFormat(dc, &pfd);
+  if (SetPixelFormat(dc, format, &pfd)) {
+    context = wglCreateContext(dc);
+    if (context != NULL) {
+      wglMakeCurrent(dc, context);
+      // Set once for the life of the context: texturing and the depth test
+      // stay on, lighting and culling stay off.
+      glEnable(GL_TEXTURE_2D);
+      glShadeModel(GL_SMOOTH);
+      glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
+      glClearDepth(1.0);
+      glEnable(GL_DEPTH_TEST);
+      glDepthFunc(GL_LEQUAL);
+      glHint(GL_PERSPECTIVE_CORRECTION_HINT, GL_NICEST);
+    }
+  }
+  ReleaseDC(hWnd, dc);
+  return context;
+}
+
+void ResizeView(HWND hWnd) {
+  OurDataStructure* data = GetViewRecord(hWnd);
+  if (data == NULL) return;
+
+  HDC dc = GetWindowDC(hWnd);
+  // The outer rectangle, caption and borders included: the viewport's lower
+  // left corner is the client area's, and what lies past its top and right
+  // edges is simply not seen.
+  RECT r = {};
+  GetWindowRect(hWnd, &r);
+  int width = r.right - r.left;
+  int height = r.bottom - r.top;
+  if (height == 0) height = 1;
+
+  wglMakeCurrent(dc, data->hRC);
+  glViewport(0, 0, width, height);
+  glMatrixMode(GL_PROJECTION);
+  glLoadIdentity();
+  const GLfloat aspect = static_cast<GLfloat>(width) / static_cast<GLfloat>(height);
+  gluPerspective(45.0, aspect, 0.1f, 100.0);
+  // The cube scene draws with the model-view matrix current.
+  glMatrixMode(GL_MODELVIEW);
+  glLoadIdentity();
+  ReleaseDC(hWnd, dc);
+}
