@@ -1,0 +1,108 @@
+// Drops from the desktop on Qt: a drag over a window widget is accepted when
+// the window (or its nearest ancestor) accepts files and the drag carries at
+// least one local file; the drop becomes WM_DROPFILES for that window.
+//
+// Names are read from the raw bytes of text/uri-list, not from
+// QUrl::toLocalFile(), which turns bytes that are not UTF-8 into U+FFFD.
+//
+// The event positions are taken as client coordinates of `hwnd`: the widget
+// that receives them shows that window's client area.
+#include "qt/drop_target.h"
+
+#include <QDragEnterEvent>
+#include <QDragMoveEvent>
+#include <QDropEvent>
+#include <QMimeData>
+
+#include <string>
+#include <vector>
+
+#include "shell/drop.h"
+#include "window/window.h"
+
+namespace lumette::qt {
+namespace {
+
+std::vector<std::string> local_files(const QMimeData* mime) {
+  if (!mime || !mime->hasFormat(QStringLiteral("text/uri-list"))) return {};
+  const QByteArray bytes = mime->data(QStringLiteral("text/uri-list"));
+  return local_files_from_uri_list(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
+}
+
+core::KeyState keys_of(Qt::KeyboardModifiers m) {
+  core::KeyState k;
+  k.control = m.testFlag(Qt::ControlModifier);
+  k.shift = m.testFlag(Qt::ShiftModifier);
+  k.alt = m.testFlag(Qt::AltModifier);
+  return k;
+}
+
+// Whether the drag in progress carries local files. Fetching the data asks
+// the drag source over the display connection, so it is done once a drag.
+struct DragCache {
+  const QMimeData* mime = nullptr;
+  bool has_files = false;
+};
+
+DragCache& cache() {
+  static DragCache c;
+  return c;
+}
+
+bool carries_files(const QMimeData* mime, bool fresh) {
+  DragCache& c = cache();
+  if (fresh || c.mime != mime) {
+    c.mime = mime;
+    c.has_files = !local_files(mime).empty();
+  }
+  return c.has_files;
+}
+
+}  // namespace
+
+bool handle_drag_event(HWND hwnd, QEvent* event) {
+  switch (event->type()) {
+    case QEvent::DragEnter:
+    case QEvent::DragMove: {
+      // QDragEnterEvent is a QDragMoveEvent.
+      auto* e = static_cast<QDragMoveEvent*>(event);
+      const bool acceptable = drop_target_for(hwnd) && (e->possibleActions() & Qt::CopyAction) &&
+                              carries_files(e->mimeData(), event->type() == QEvent::DragEnter);
+      if (acceptable) {
+        e->setDropAction(Qt::CopyAction);
+        e->accept();
+      } else {
+        e->ignore();
+      }
+      return true;
+    }
+    case QEvent::DragLeave:
+      cache() = {};
+      event->accept();
+      return true;
+    case QEvent::Drop: {
+      auto* e = static_cast<QDropEvent*>(event);
+      cache() = {};
+      const HWND target = drop_target_for(hwnd);
+      const std::vector<std::string> files = target ? local_files(e->mimeData()) : std::vector<std::string>{};
+      if (files.empty()) {
+        e->ignore();
+        return true;
+      }
+      const QPoint at = e->position().toPoint();
+      POINT pt{at.x(), at.y()};
+      if (target != hwnd) {
+        ClientToScreen(hwnd, &pt);
+        ScreenToClient(target, &pt);
+      }
+      post_drop(target, files, pt, keys_of(e->modifiers()));
+      e->setDropAction(Qt::CopyAction);
+      e->accept();
+      return true;
+    }
+    default:
+      return false;
+  }
+}
+
+}  // namespace lumette::qt

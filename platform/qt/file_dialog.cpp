@@ -1,0 +1,186 @@
+// The open-file dialog on QFileDialog: Qt's own widget dialog rather than the
+// desktop's native one, so it behaves the same everywhere and can be driven
+// by keyboard alone. It is window-modal to its owner and opened with open(),
+// so the caller's message loop keeps running while it is up.
+//
+// - Filters: descriptions shown as given (the patterns are hidden); patterns
+//   match without regard to case, as the platform's do: "*.BMP" becomes
+//   "*.[bB][mM][pP]", and "*.*" matches every name.
+// - The initial text of the name box is selected, so typing replaces it.
+// - The default extension is appended to a typed name that has none; when
+//   that exact name does not exist but one differing only in case does (the
+//   user typed "photo", the folder has "photo.bmp"), that one is taken.
+// - Names that are not UTF-8 reach Qt with U+FFFD in them; the chosen path
+//   is mapped back to its real bytes by reading the folders on the way.
+#include "qt/file_dialog.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QPointer>
+#include <QTimer>
+
+#include <memory>
+
+#include "runtime/filename.h"
+
+namespace lumette::qt {
+namespace {
+
+QString qstring_of(const std::u16string& s) {
+  return QString::fromUtf16(s.data(), static_cast<qsizetype>(s.size()));
+}
+
+bool exists(const QByteArray& path) {
+  struct stat st;
+  return ::lstat(path.constData(), &st) == 0;
+}
+
+// The file-system bytes of a path Qt shows. Most names encode back exactly;
+// one that was not UTF-8 is found again by listing each folder on the way.
+std::string fs_path_of(const QString& path) {
+  const QByteArray direct = QFile::encodeName(path);
+  if (exists(direct) || !path.startsWith(QLatin1Char('/'))) return direct.toStdString();
+  QByteArray resolved;
+  for (const QString& part : path.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
+    QByteArray next = resolved + '/' + QFile::encodeName(part);
+    if (!exists(next)) {
+      DIR* dir = ::opendir(resolved.isEmpty() ? "/" : resolved.constData());
+      if (!dir) return direct.toStdString();
+      bool found = false;
+      while (dirent* entry = ::readdir(dir)) {
+        if (QFile::decodeName(entry->d_name) == part) {
+          next = resolved + '/' + QByteArray(entry->d_name);
+          found = true;
+          break;
+        }
+      }
+      ::closedir(dir);
+      if (!found) return direct.toStdString();
+    }
+    resolved = next;
+  }
+  return resolved.isEmpty() ? std::string("/") : resolved.toStdString();
+}
+
+// "*.BMP;*.dib" as Qt's space-separated patterns that ignore case.
+QString caseless_patterns(const std::u16string& patterns) {
+  QStringList out;
+  for (QString p : qstring_of(patterns).split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
+    p = p.trimmed();
+    if (p == QLatin1String("*.*")) p = QStringLiteral("*");
+    QString caseless;
+    bool in_class = false;
+    for (QChar c : p) {
+      if (c == QLatin1Char('[')) in_class = true;
+      if (c == QLatin1Char(']')) in_class = false;
+      const QChar lower = c.toLower(), upper = c.toUpper();
+      if (!in_class && lower != upper)
+        caseless += QLatin1Char('[') + lower + upper + QLatin1Char(']');
+      else
+        caseless += c;
+    }
+    if (!caseless.isEmpty()) out << caseless;
+  }
+  return out.isEmpty() ? QStringLiteral("*") : out.join(QLatin1Char(' '));
+}
+
+class OpenFileDialog : public QFileDialog {
+ public:
+  using QFileDialog::QFileDialog;
+
+  void accept() override {
+    // Only the extension's case may differ from what is on disk.
+    const QStringList files = selectedFiles();
+    if (files.size() == 1 && !defaultSuffix().isEmpty()) {
+      const QFileInfo chosen(files.front());
+      const QString typed = name_box() ? name_box()->text() : QString();
+      if (!chosen.exists() && !typed.contains(QLatin1Char('.'))) {
+        const QDir dir = chosen.dir();
+        const QString wanted = chosen.fileName();
+        const QStringList entries = dir.entryList(QDir::Files | QDir::Hidden | QDir::System);
+        for (const QString& entry : entries)
+          if (entry.compare(wanted, Qt::CaseInsensitive) == 0 && name_box()) {
+            name_box()->setText(dir.filePath(entry));
+            break;
+          }
+      }
+    }
+    QFileDialog::accept();
+  }
+
+  QLineEdit* name_box() const { return findChild<QLineEdit*>(QStringLiteral("fileNameEdit")); }
+};
+
+}  // namespace
+
+bool begin_file_dialog(QWidget* owner, const FileDialogRequest& request,
+                       std::function<void(const FileDialogResult&)> done) {
+  auto* dialog = new OpenFileDialog(owner);
+  dialog->setAttribute(Qt::WA_DeleteOnClose);
+  dialog->setOption(QFileDialog::DontUseNativeDialog, true);
+  dialog->setOption(QFileDialog::HideNameFilterDetails, true);
+  dialog->setAcceptMode(QFileDialog::AcceptOpen);
+  dialog->setFileMode((request.flags & OFN_FILEMUSTEXIST) ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
+  dialog->setWindowTitle(qstring_of(request.title));
+  dialog->setWindowModality(owner ? Qt::WindowModal : Qt::ApplicationModal);
+
+  QStringList filters;
+  for (const auto& [description, patterns] : request.filters)
+    filters << qstring_of(description) + QStringLiteral(" (") + caseless_patterns(patterns) + QLatin1Char(')');
+  if (!filters.isEmpty()) {
+    dialog->setNameFilters(filters);
+    const int index = request.filter_index >= 1 && request.filter_index <= filters.size() ? request.filter_index : 1;
+    dialog->selectNameFilter(filters[index - 1]);
+  }
+  dialog->setDirectory(request.initial_dir.empty() ? QDir::currentPath()
+                                                   : QFile::decodeName(QByteArray::fromStdString(request.initial_dir)));
+  if (!request.default_ext.empty()) dialog->setDefaultSuffix(qstring_of(request.default_ext));
+
+  // `done` is called once: on OK, on Cancel, or as Cancel when the dialog
+  // goes away some other way (its owner was destroyed). Not after close().
+  struct Answer {
+    std::function<void(const FileDialogResult&)> done;
+    void give(const FileDialogResult& r) {
+      if (!done) return;
+      auto call = std::move(done);
+      done = nullptr;
+      call(r);
+    }
+  };
+  auto answer = std::make_shared<Answer>();
+  answer->done = std::move(done);
+
+  QObject::connect(dialog, &QDialog::finished, dialog, [dialog, filters, answer](int code) {
+    FileDialogResult result;
+    const QStringList files = dialog->selectedFiles();
+    if (code == QDialog::Accepted && !files.isEmpty()) {
+      result.ok = true;
+      result.path = fs_path_of(files.front());
+      const int at = filters.indexOf(dialog->selectedNameFilter());
+      result.filter_index = at >= 0 ? at + 1 : 1;
+    }
+    answer->give(result);
+  });
+  QObject::connect(dialog, &QObject::destroyed, [answer] { answer->give(FileDialogResult{}); });
+  QPointer<QFileDialog> guard(dialog);
+  request.control->close = [guard, answer] {
+    answer->done = nullptr;
+    if (guard) guard->reject();
+  };
+
+  dialog->open();
+  if (QLineEdit* box = dialog->name_box()) {
+    box->setText(qstring_of(request.initial_name));
+    box->selectAll();
+    box->setFocus(Qt::OtherFocusReason);
+  }
+  return true;
+}
+
+}  // namespace lumette::qt
