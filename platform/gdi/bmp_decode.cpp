@@ -294,6 +294,9 @@ Status parse(const std::uint8_t* head, std::size_t head_size, std::uint64_t file
     compression = u32(ih + 16);
     colours_used = u32(ih + 32);
   }
+  // Embedded pictures leave the bit count at 0: say what they are first.
+  if (compression == kBiJpeg) return refuse("embedded JPEG pictures are not supported");
+  if (compression == kBiPng) return refuse("embedded PNG pictures are not supported");
   if (planes != 1) return refuse("the number of planes is " + std::to_string(planes) + ", not 1");
   switch (bits) {
     case 1: case 4: case 8: case 24: break;
@@ -327,8 +330,6 @@ Status parse(const std::uint8_t* head, std::size_t head_size, std::uint64_t file
         return refuse("bit fields need 16 or 32 bits a pixel, not " + std::to_string(bits));
       encoding = Encoding::bitfields;
       break;
-    case kBiJpeg: return refuse("embedded JPEG pictures are not supported");
-    case kBiPng: return refuse("embedded PNG pictures are not supported");
     case kBiAlphaBitfields: return refuse("BI_ALPHABITFIELDS is not supported");
     default: return refuse("unknown compression " + std::to_string(compression));
   }
