@@ -29,6 +29,11 @@ std::size_t live_dcs();
 std::size_t live_gl_contexts();
 std::size_t live_bitmaps();
 std::size_t live_drops();
+// EGL contexts alive behind the rendering context handles.
+std::size_t live_egl_contexts();
+// Lets go of the EGL display; the next GL call opens it again and reads
+// LUMETTE_GL anew. Call with no window or context alive.
+void reopen_gl();
 
 // Makes the next `count` HeapAlloc calls fail.
 void fail_next_heap_allocs(int count);

@@ -1,0 +1,179 @@
+// The EGL display, its pixel formats and the owners of EGL objects.
+#include "gl/egl.h"
+
+#include <EGL/eglext.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <string_view>
+
+namespace lumette::gl {
+namespace {
+
+std::size_t g_live_contexts = 0;
+
+bool has_extension(const char* list, std::string_view name) {
+  if (!list) return false;
+  std::string_view rest(list);
+  while (!rest.empty()) {
+    const std::size_t end = rest.find(' ');
+    if (rest.substr(0, end) == name) return true;
+    if (end == std::string_view::npos) break;
+    rest.remove_prefix(end + 1);
+  }
+  return false;
+}
+
+bool forced_off() {
+  const char* value = std::getenv("LUMETTE_GL");
+  return value && std::strcmp(value, "none") == 0;
+}
+
+EGLDisplay surfaceless_display() {
+  const char* client = eglQueryString(EGL_NO_DISPLAY, EGL_EXTENSIONS);
+  if (!has_extension(client, "EGL_EXT_platform_base") ||
+      !has_extension(client, "EGL_MESA_platform_surfaceless"))
+    return EGL_NO_DISPLAY;
+  auto get_platform_display =
+      reinterpret_cast<PFNEGLGETPLATFORMDISPLAYEXTPROC>(eglGetProcAddress("eglGetPlatformDisplayEXT"));
+  if (!get_platform_display) return EGL_NO_DISPLAY;
+  return get_platform_display(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
+}
+
+EGLDisplay initialise(EGLDisplay display) {
+  if (display == EGL_NO_DISPLAY) return EGL_NO_DISPLAY;
+  EGLint major = 0, minor = 0;
+  return eglInitialize(display, &major, &minor) ? display : EGL_NO_DISPLAY;
+}
+
+EGLint attrib(EGLDisplay display, EGLConfig config, EGLint name, EGLint fallback = 0) {
+  EGLint value = fallback;
+  return eglGetConfigAttrib(display, config, name, &value) ? value : fallback;
+}
+
+}  // namespace
+
+std::shared_ptr<Display> Display::open() {
+  if (forced_off()) return nullptr;
+  EGLDisplay display = initialise(surfaceless_display());
+  if (display == EGL_NO_DISPLAY) display = initialise(eglGetDisplay(EGL_DEFAULT_DISPLAY));
+  if (display == EGL_NO_DISPLAY) return nullptr;
+  std::shared_ptr<Display> result(new Display(display));
+  if (!eglBindAPI(EGL_OPENGL_API)) return nullptr;  // no desktop OpenGL here
+  const char* extensions = eglQueryString(display, EGL_EXTENSIONS);
+  result->surfaceless_context_ = has_extension(extensions, "EGL_KHR_surfaceless_context");
+  result->create_context_khr_ = has_extension(extensions, "EGL_KHR_create_context");
+  result->collect_formats();
+  return result;
+}
+
+Display::~Display() {
+  eglMakeCurrent(display_, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+  eglTerminate(display_);
+}
+
+// Offers every single-sample, fixed-point RGB config that desktop OpenGL can
+// render to a pbuffer with, in the order EGL lists them.
+void Display::collect_formats() {
+  EGLint count = 0;
+  if (!eglGetConfigs(display_, nullptr, 0, &count) || count <= 0) return;
+  std::vector<EGLConfig> configs(static_cast<std::size_t>(count));
+  if (!eglGetConfigs(display_, configs.data(), count, &count)) return;
+  configs.resize(static_cast<std::size_t>(count));
+  const bool float_formats =
+      has_extension(eglQueryString(display_, EGL_EXTENSIONS), "EGL_EXT_pixel_format_float");
+  for (EGLConfig config : configs) {
+    if (!(attrib(display_, config, EGL_SURFACE_TYPE) & EGL_PBUFFER_BIT)) continue;
+    if (!(attrib(display_, config, EGL_RENDERABLE_TYPE) & EGL_OPENGL_BIT)) continue;
+    if (attrib(display_, config, EGL_COLOR_BUFFER_TYPE, EGL_RGB_BUFFER) != EGL_RGB_BUFFER) continue;
+    if (attrib(display_, config, EGL_SAMPLES) != 0) continue;
+    if (attrib(display_, config, EGL_CONFIG_CAVEAT, EGL_NONE) == EGL_NON_CONFORMANT_CONFIG) continue;
+    if (float_formats && attrib(display_, config, EGL_COLOR_COMPONENT_TYPE_EXT,
+                                EGL_COLOR_COMPONENT_TYPE_FIXED_EXT) != EGL_COLOR_COMPONENT_TYPE_FIXED_EXT)
+      continue;
+    PixelFormat f;
+    f.config = config;
+    f.red = attrib(display_, config, EGL_RED_SIZE);
+    f.green = attrib(display_, config, EGL_GREEN_SIZE);
+    f.blue = attrib(display_, config, EGL_BLUE_SIZE);
+    f.alpha = attrib(display_, config, EGL_ALPHA_SIZE);
+    f.depth = attrib(display_, config, EGL_DEPTH_SIZE);
+    f.stencil = attrib(display_, config, EGL_STENCIL_SIZE);
+    if (f.red <= 0 || f.green <= 0 || f.blue <= 0) continue;
+    formats_.push_back(f);
+  }
+}
+
+EglContext::EglContext(std::shared_ptr<Display> display, EGLContext context)
+    : display_(std::move(display)), context_(context) {
+  ++g_live_contexts;
+}
+
+EglContext::~EglContext() {
+  if (eglGetCurrentContext() == context_)
+    eglMakeCurrent(display_->handle(), EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+  eglDestroyContext(display_->handle(), context_);
+  --g_live_contexts;
+}
+
+std::size_t EglContext::live() { return g_live_contexts; }
+
+EglSurface::EglSurface(std::shared_ptr<Display> display, EGLSurface surface)
+    : display_(std::move(display)), surface_(surface) {}
+
+EglSurface::~EglSurface() { eglDestroySurface(display_->handle(), surface_); }
+
+std::unique_ptr<EglSurface> make_pbuffer(const std::shared_ptr<Display>& display, EGLConfig config,
+                                         int width, int height) {
+  const EGLint attributes[] = {EGL_WIDTH, width > 0 ? width : 1, EGL_HEIGHT, height > 0 ? height : 1,
+                               EGL_NONE};
+  EGLSurface surface = eglCreatePbufferSurface(display->handle(), config, attributes);
+  if (surface == EGL_NO_SURFACE) return nullptr;
+  return std::make_unique<EglSurface>(display, surface);
+}
+
+GlContext::~GlContext() {
+  if (state().context == handle) release_current();
+}
+
+ClientSurface::~ClientSurface() {
+  State& s = state();
+  if (s.surface != this) return;
+  // The window goes while its surface is current. As on the platform, the
+  // context stays current, now drawing nowhere.
+  auto* context = from_handle<GlContext>(s.context);
+  if (context && display->surfaceless_context() &&
+      eglMakeCurrent(display->handle(), EGL_NO_SURFACE, EGL_NO_SURFACE, context->egl->handle())) {
+    s.surface = nullptr;
+  } else {
+    release_current();
+  }
+}
+
+// Never destroyed: objects of the handle table may be destroyed as late as
+// the process's own exit and still need it. The display it holds is
+// terminated by the last owner letting go, or by the exit itself.
+State& state() {
+  static State* s = new State;
+  return *s;
+}
+
+Display* display() {
+  State& s = state();
+  if (!s.tried) {
+    s.tried = true;
+    s.display = Display::open();
+  }
+  return s.display.get();
+}
+
+void release_current() {
+  State& s = state();
+  if (s.context) eglMakeCurrent(s.context_display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+  s.context = nullptr;
+  s.context_display = EGL_NO_DISPLAY;
+  s.dc = nullptr;
+  s.surface = nullptr;
+}
+
+}  // namespace lumette::gl
