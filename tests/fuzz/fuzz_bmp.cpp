@@ -1,0 +1,65 @@
+// libFuzzer target: bytes go through LoadImageW's loader (from memory) and
+// every loaded bitmap is copied out with GetDIBits in each form a caller
+// can ask for. Built with clang, AddressSanitizer and UBSan, so a read or
+// write outside a buffer, or undefined behaviour, ends the run.
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "gdi/bitmap.h"
+#include "win32.h"
+
+namespace {
+
+BITMAPINFO request(LONG width, LONG height, WORD bits) {
+  BITMAPINFO bmi{};
+  bmi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+  bmi.bmiHeader.biWidth = width;
+  bmi.bmiHeader.biHeight = height;
+  bmi.bmiHeader.biPlanes = 1;
+  bmi.bmiHeader.biBitCount = bits;
+  bmi.bmiHeader.biCompression = BI_RGB;
+  return bmi;
+}
+
+// Rows are read back into a buffer of exactly the size they need, so ASan
+// sees any write past them.
+void copy_out(HDC dc, HBITMAP bitmap, const BITMAP& bm, LONG width, LONG height, WORD bits, UINT start,
+              UINT lines) {
+  const std::size_t stride = (static_cast<std::size_t>(width) * bits + 31) / 32 * 4;
+  const std::size_t rows = static_cast<std::size_t>(height < 0 ? -height : height);
+  std::vector<std::uint8_t> buffer(stride * rows);
+  BITMAPINFO bmi = request(width, height, bits);
+  const int copied = GetDIBits(dc, bitmap, start, lines, buffer.data(), &bmi, DIB_RGB_COLORS);
+  if (copied < 0 || static_cast<std::size_t>(copied) > rows) __builtin_trap();
+  (void)bm;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  static HDC dc = GetDC(nullptr);
+  HBITMAP bitmap = lumette::gdi::load_bitmap_from_memory(data, size);
+  if (!bitmap) {
+    if (lumette::gdi::last_load_failure().empty()) __builtin_trap();  // a refusal always says why
+    return 0;
+  }
+  BITMAP bm{};
+  if (GetObjectW(bitmap, sizeof bm, &bm) != sizeof bm || bm.bmWidth <= 0 || bm.bmHeight <= 0 ||
+      static_cast<std::uint64_t>(bm.bmWidth) * static_cast<std::uint64_t>(bm.bmHeight) > lumette::bmp::kMaxPixels)
+    __builtin_trap();
+  // Large pictures are decoded (above) but copied out once only, to keep
+  // the run fast.
+  const bool small = static_cast<std::uint64_t>(bm.bmWidth) * static_cast<std::uint64_t>(bm.bmHeight) <= (1u << 20);
+  copy_out(dc, bitmap, bm, bm.bmWidth, bm.bmHeight, 24, 0, static_cast<UINT>(bm.bmHeight));
+  if (small) {
+    copy_out(dc, bitmap, bm, bm.bmWidth, -bm.bmHeight, 32, 0, static_cast<UINT>(bm.bmHeight));
+    const UINT half = static_cast<UINT>(bm.bmHeight / 2);
+    copy_out(dc, bitmap, bm, bm.bmWidth, bm.bmHeight, 24, half, static_cast<UINT>(bm.bmHeight));
+    copy_out(dc, bitmap, bm, bm.bmWidth, -bm.bmHeight, 24, half, 1);
+    copy_out(dc, bitmap, bm, bm.bmWidth / 2 + 1, bm.bmHeight / 2 + 1, 32, 0, static_cast<UINT>(bm.bmHeight));
+    copy_out(dc, bitmap, bm, bm.bmWidth + 3, bm.bmHeight, 24, 0, static_cast<UINT>(bm.bmHeight));
+  }
+  if (!DeleteObject(bitmap)) __builtin_trap();
+  return 0;
+}
