@@ -17,6 +17,7 @@
 #include <dirent.h>
 #include <sys/stat.h>
 
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
@@ -94,27 +95,61 @@ class OpenFileDialog : public QFileDialog {
  public:
   using QFileDialog::QFileDialog;
 
+  // The file chosen, as file-system bytes, once the dialog is accepted.
+  std::string chosen;
+
   void accept() override {
-    // Only the extension's case may differ from what is on disk.
     const QStringList files = selectedFiles();
-    if (files.size() == 1 && !defaultSuffix().isEmpty()) {
-      const QFileInfo chosen(files.front());
+    if (files.size() == 1 && !QFileInfo(files.front()).isDir()) {
+      QString file = files.front();
       const QString typed = name_box() ? name_box()->text() : QString();
-      if (!chosen.exists() && !typed.contains(QLatin1Char('.'))) {
-        const QDir dir = chosen.dir();
-        const QString wanted = chosen.fileName();
-        const QStringList entries = dir.entryList(QDir::Files | QDir::Hidden | QDir::System);
-        for (const QString& entry : entries)
-          if (entry.compare(wanted, Qt::CaseInsensitive) == 0 && name_box()) {
-            name_box()->setText(dir.filePath(entry));
-            break;
-          }
+      if (!QFileInfo::exists(file) && !defaultSuffix().isEmpty() && !typed.contains(QLatin1Char('.')))
+        file = differing_in_case(file);
+      // A name that is not UTF-8 does not exist under the name Qt shows for
+      // it; its real bytes do.
+      const std::string bytes = fs_path_of(file);
+      if (!QFileInfo::exists(file) && exists(QByteArray::fromStdString(bytes))) {
+        chosen = bytes;
+        QDialog::accept();
+        return;
       }
+      if (file != files.front() && name_box()) name_box()->setText(file);
     }
+    // QFileDialog::accept() finishes the dialog before it returns.
+    const QStringList accepted = selectedFiles();
+    chosen = accepted.isEmpty() ? std::string() : fs_path_of(accepted.front());
     QFileDialog::accept();
   }
 
   QLineEdit* name_box() const { return findChild<QLineEdit*>(QStringLiteral("fileNameEdit")); }
+
+  // 1-based index of the filter in use. With the details hidden Qt reports
+  // the filter by its description alone, which need not be unique, so the
+  // list's own position is asked first.
+  int filter_index(const QStringList& filters) const {
+    if (auto* list = findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
+        list && list->currentIndex() >= 0 && list->currentIndex() < filters.size())
+      return list->currentIndex() + 1;
+    const QString shown = selectedNameFilter();
+    for (int i = 0; i < filters.size(); ++i)
+      if (filters[i] == shown || filters[i].startsWith(shown + QStringLiteral(" ("))) return i + 1;
+    return 1;
+  }
+
+ private:
+  // The one file in the same folder whose name differs from `file` only in
+  // case, or `file` itself.
+  static QString differing_in_case(const QString& file) {
+    const QFileInfo info(file);
+    const QDir dir = info.dir();
+    QString found;
+    for (const QString& entry : dir.entryList(QDir::Files | QDir::Hidden | QDir::System)) {
+      if (entry.compare(info.fileName(), Qt::CaseInsensitive) != 0) continue;
+      if (!found.isEmpty()) return file;  // more than one: the user must say which
+      found = entry;
+    }
+    return found.isEmpty() ? file : dir.filePath(found);
+  }
 };
 
 }  // namespace
@@ -158,12 +193,10 @@ bool begin_file_dialog(QWidget* owner, const FileDialogRequest& request,
 
   QObject::connect(dialog, &QDialog::finished, dialog, [dialog, filters, answer](int code) {
     FileDialogResult result;
-    const QStringList files = dialog->selectedFiles();
-    if (code == QDialog::Accepted && !files.isEmpty()) {
+    if (code == QDialog::Accepted && !dialog->chosen.empty()) {
       result.ok = true;
-      result.path = fs_path_of(files.front());
-      const int at = filters.indexOf(dialog->selectedNameFilter());
-      result.filter_index = at >= 0 ? at + 1 : 1;
+      result.path = dialog->chosen;
+      result.filter_index = dialog->filter_index(filters);
     }
     answer->give(result);
   });

@@ -1,0 +1,170 @@
+// The open-file dialog on QFileDialog: what it shows, and what OK, Cancel
+// and closing it from outside report.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QKeyEvent>
+#include <QFileDialog>
+#include <QLineEdit>
+
+#include <cstdio>
+#include <optional>
+
+#include "qt/file_dialog.h"
+
+using lumette::FileDialogRequest;
+using lumette::FileDialogResult;
+
+namespace {
+
+class QtFileDialogTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char dir[] = "/tmp/lumette-qtdialog-XXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    dir_ = dir;
+    for (const char* name : {"photo.bmp", "notes.txt", "raw\xFF.bmp"}) touch(dir_ + "/" + name);
+    request_.title = u"BMP FILE TO LOAD";
+    request_.filters = {{u"BMP file:", u"*.BMP"}, {u"Everything", u"*.*"}};
+    request_.filter_index = 1;
+    request_.initial_name = u"*.BMP";
+    request_.initial_dir = dir_;
+    request_.default_ext = u"BMP";
+    request_.flags = OFN_FILEMUSTEXIST;
+  }
+  void TearDown() override {
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (auto* d = qobject_cast<QFileDialog*>(w)) delete d;
+    for (const char* name : {"photo.bmp", "notes.txt", "raw\xFF.bmp"}) unlink((dir_ + "/" + name).c_str());
+    rmdir(dir_.c_str());
+  }
+  static void touch(const std::string& path) {
+    if (FILE* f = std::fopen(path.c_str(), "wb")) std::fclose(f);
+  }
+
+  // Opens the dialog and returns it; the answer lands in result_.
+  QFileDialog* open(QWidget* owner = nullptr) {
+    EXPECT_TRUE(lumette::qt::begin_file_dialog(owner, request_, [this](const FileDialogResult& r) {
+      ++answers_;
+      result_ = r;
+    }));
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (auto* d = qobject_cast<QFileDialog*>(w); d && d->isVisible()) return d;
+    for (QWidget* w : QApplication::allWidgets())
+      if (auto* d = qobject_cast<QFileDialog*>(w); d && d->isVisible()) return d;
+    ADD_FAILURE() << "no dialog is showing";
+    return nullptr;
+  }
+  static QLineEdit* name_box(QFileDialog* d) { return d->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")); }
+  // Types into the name box and presses Enter there, as a user would.
+  static void type_and_accept(QFileDialog* d, const QString& text) {
+    name_box(d)->setText(text);
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QApplication::sendEvent(name_box(d), &press);
+    QApplication::processEvents();
+  }
+
+  std::string dir_;
+  FileDialogRequest request_;
+  std::optional<FileDialogResult> result_;
+  int answers_ = 0;
+};
+
+TEST_F(QtFileDialogTest, ShowsTheTitleFiltersAndInitialName) {
+  QFileDialog* d = open();
+  ASSERT_TRUE(d);
+  EXPECT_EQ(d->windowTitle(), QStringLiteral("BMP FILE TO LOAD"));
+  EXPECT_TRUE(d->testOption(QFileDialog::DontUseNativeDialog));
+  EXPECT_EQ(d->fileMode(), QFileDialog::ExistingFile);
+  EXPECT_EQ(d->defaultSuffix(), QStringLiteral("BMP"));
+  EXPECT_EQ(QDir(d->directory()).absolutePath(), QString::fromStdString(dir_));
+  EXPECT_EQ(name_box(d)->text(), QStringLiteral("*.BMP"));
+  EXPECT_EQ(name_box(d)->selectedText(), QStringLiteral("*.BMP")) << "typing replaces the initial name";
+
+  auto* types = d->findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
+  ASSERT_TRUE(types);
+  ASSERT_EQ(types->count(), 2);
+  EXPECT_EQ(types->itemText(0), QStringLiteral("BMP file:")) << "descriptions are shown as given";
+  EXPECT_EQ(types->itemText(1), QStringLiteral("Everything"));
+
+  // The patterns behind them ignore case; "*.*" takes every name.
+  const QStringList filters = d->nameFilters();
+  ASSERT_EQ(filters.size(), 2);
+  const auto patterns = [](const QString& filter) {
+    return filter.mid(filter.lastIndexOf('(') + 1).chopped(1).split(' ');
+  };
+  EXPECT_TRUE(QDir::match(patterns(filters[0]), QStringLiteral("photo.bmp")));
+  EXPECT_TRUE(QDir::match(patterns(filters[0]), QStringLiteral("PHOTO.BMP")));
+  EXPECT_FALSE(QDir::match(patterns(filters[0]), QStringLiteral("notes.txt")));
+  EXPECT_TRUE(QDir::match(patterns(filters[1]), QStringLiteral("README")));
+  EXPECT_EQ(types->currentIndex(), 0) << "nFilterIndex 1 selects the first pair";
+}
+
+TEST_F(QtFileDialogTest, OkReportsThePathAndTheFilter) {
+  struct {
+    const char* name;
+    QString typed;
+    std::string path;
+  } cases[] = {
+      {"full name", QString::fromStdString(dir_ + "/photo.bmp"), dir_ + "/photo.bmp"},
+      {"no extension: the default one, in the case on disk", QString::fromStdString(dir_ + "/photo"),
+       dir_ + "/photo.bmp"},
+      {"a name that is not UTF-8, as Qt shows it", QFile::decodeName(QByteArray::fromStdString(dir_ + "/raw\xFF.bmp")),
+       dir_ + "/raw\xFF.bmp"},
+  };
+  for (const auto& c : cases) {
+    result_.reset();
+    answers_ = 0;
+    QFileDialog* d = open();
+    ASSERT_TRUE(d) << c.name;
+    type_and_accept(d, c.typed);
+    ASSERT_EQ(answers_, 1) << c.name;
+    EXPECT_TRUE(result_->ok) << c.name;
+    EXPECT_EQ(result_->path, c.path) << c.name;
+    EXPECT_EQ(result_->filter_index, 1) << c.name;
+  }
+
+  request_.filter_index = 2;
+  QFileDialog* d = open();
+  ASSERT_TRUE(d);
+  EXPECT_EQ(d->findChild<QComboBox*>(QStringLiteral("fileTypeCombo"))->currentIndex(), 1);
+  type_and_accept(d, QString::fromStdString(dir_ + "/notes.txt"));
+  ASSERT_TRUE(result_ && result_->ok);
+  EXPECT_EQ(result_->filter_index, 2);
+}
+
+TEST_F(QtFileDialogTest, CancelAndClosingReportNoFile) {
+  QFileDialog* d = open();
+  ASSERT_TRUE(d);
+  d->reject();
+  QApplication::processEvents();
+  ASSERT_EQ(answers_, 1);
+  EXPECT_FALSE(result_->ok);
+
+  // Closed by the caller: no answer at all.
+  answers_ = 0;
+  d = open();
+  ASSERT_TRUE(d);
+  request_.control->close();
+  QApplication::processEvents();
+  EXPECT_FALSE(d->isVisible());
+  EXPECT_EQ(answers_, 0);
+
+  // The owner goes away with the dialog open: Cancel.
+  request_.control = std::make_shared<lumette::FileDialogControl>();
+  auto* owner = new QWidget;
+  owner->show();
+  d = open(owner);
+  ASSERT_TRUE(d);
+  EXPECT_EQ(d->parentWidget(), owner);
+  EXPECT_EQ(d->windowModality(), Qt::WindowModal);
+  delete owner;
+  ASSERT_EQ(answers_, 1);
+  EXPECT_FALSE(result_->ok);
+}
+
+}  // namespace
