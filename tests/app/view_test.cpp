@@ -1,0 +1,313 @@
+// View windows on real rendering: the record, the cube as it shows on the
+// front image, the projection, the timer and the release at destruction.
+#include <GL/gl.h>
+#include <GL/glu.h>
+
+#include <array>
+#include <cmath>
+
+#include "app/app_support.h"
+
+using namespace app_test;
+namespace lt = lumette::testing;
+
+namespace {
+
+class ViewTest : public AppTest {
+ protected:
+  // Puts the quadrant picture on the view through a bitmap file.
+  void ShowQuadrants(HWND view) {
+    WriteBmp(dir / "quadrants.bmp", 2, 2, kQuadrants);
+    ReplaceViewTexture(view, Wide(dir / "quadrants.bmp").c_str());
+    Pump();
+  }
+  TempDir dir;
+};
+
+TEST_F(ViewTest, CreationLeavesARecordWithAContextAndNoTexture) {
+  const std::size_t contexts = lt::live_gl_contexts();
+  HWND view = CreateViewWindow();
+  ASSERT_NE(view, nullptr);
+  OurDataStructure* data = Record(view);
+  ASSERT_NE(data, nullptr);
+  EXPECT_NE(data->hRC, nullptr);
+  EXPECT_EQ(data->texture, 0u);
+  EXPECT_EQ(data->xrot, 0.0f);
+  EXPECT_EQ(data->yrot, 0.0f);
+  EXPECT_EQ(lt::live_gl_contexts(), contexts + 1);
+  EXPECT_EQ(lt::live_dcs(), 0u) << "a device context was not released";
+
+  // The class the view was made from.
+  const lumette::WindowClass* cls = lumette::window_of(view)->cls;
+  EXPECT_EQ(cls->name, u"Lumette_Child");
+  EXPECT_EQ(cls->style, static_cast<UINT>(CS_HREDRAW | CS_VREDRAW));
+  EXPECT_EQ(cls->background, GetStockObject(NULL_BRUSH));
+  EXPECT_EQ(ActiveView(), view);
+  WCHAR caption[64];
+  GetWindowTextW(view, caption, 64);
+  EXPECT_EQ(std::u16string(caption), u"Lumette Client");
+}
+
+TEST_F(ViewTest, RecordAllocationFailureCreatesNoWindow) {
+  const std::size_t windows = lt::live_windows(), contexts = lt::live_gl_contexts();
+  lt::fail_next_heap_allocs(1);
+  EXPECT_EQ(CreateViewWindow(), nullptr);
+  lt::fail_next_heap_allocs(0);
+  EXPECT_EQ(lt::live_windows(), windows);
+  EXPECT_EQ(lt::live_gl_contexts(), contexts);
+  EXPECT_EQ(lt::live_dcs(), 0u);
+  EXPECT_EQ(ActiveView(), nullptr);
+}
+
+// The cube of the scene, as a reference for what must show: each face's
+// normal and its four (s, t) (x, y, z) vertices.
+struct RefVertex {
+  float s, t, x, y, z;
+};
+struct RefFace {
+  const char* name;
+  float nx, ny, nz;
+  std::array<RefVertex, 4> v;
+};
+const RefFace kCube[6] = {
+    {"front", 0, 0, 1, {{{0, 0, -1, -1, 1}, {1, 0, 1, -1, 1}, {1, 1, 1, 1, 1}, {0, 1, -1, 1, 1}}}},
+    {"back", 0, 0, -1, {{{1, 0, -1, -1, -1}, {1, 1, -1, 1, -1}, {0, 1, 1, 1, -1}, {0, 0, 1, -1, -1}}}},
+    {"top", 0, 1, 0, {{{0, 1, -1, 1, -1}, {0, 0, -1, 1, 1}, {1, 0, 1, 1, 1}, {1, 1, 1, 1, -1}}}},
+    {"bottom", 0, -1, 0, {{{1, 1, -1, -1, -1}, {0, 1, 1, -1, -1}, {0, 0, 1, -1, 1}, {1, 0, -1, -1, 1}}}},
+    {"right", 1, 0, 0, {{{1, 0, 1, -1, -1}, {1, 1, 1, 1, -1}, {0, 1, 1, 1, 1}, {0, 0, 1, -1, 1}}}},
+    {"left", -1, 0, 0, {{{0, 0, -1, -1, -1}, {1, 0, -1, -1, 1}, {1, 1, -1, 1, 1}, {0, 1, -1, 1, -1}}}},
+};
+
+struct Vec {
+  double x, y, z;
+};
+// As the model-view matrix does it: the Y rotation first, then the X one.
+Vec Turn(Vec p, double xdeg, double ydeg) {
+  const double a = ydeg * M_PI / 180, b = xdeg * M_PI / 180;
+  const Vec q{p.x * std::cos(a) + p.z * std::sin(a), p.y, -p.x * std::sin(a) + p.z * std::cos(a)};
+  return {q.x, q.y * std::cos(b) - q.z * std::sin(b), q.y * std::sin(b) + q.z * std::cos(b)};
+}
+
+// Texel colour of the quadrant picture at texture coordinates (s, t):
+// t = 0 is the picture's bottom row.
+std::uint32_t QuadrantAt(float s, float t) {
+  const int row_from_top = t < 0.5f ? 1 : 0;
+  return kQuadrants[row_from_top * 2 + (s < 0.5f ? 0 : 1)];
+}
+
+// What the four screen quadrants around the centre of the view must show
+// when the cube is turned by (xdeg, ydeg): index 0 top left, 1 top right,
+// 2 bottom left, 3 bottom right.
+std::array<std::uint32_t, 4> ExpectedQuadrants(double xdeg, double ydeg, const char** face_name) {
+  std::array<std::uint32_t, 4> out{};
+  for (const RefFace& f : kCube) {
+    if (Turn({f.nx, f.ny, f.nz}, xdeg, ydeg).z < 0.99) continue;
+    *face_name = f.name;
+    for (const RefVertex& v : f.v) {
+      const Vec p = Turn({v.x, v.y, v.z}, xdeg, ydeg);
+      out[(p.y > 0 ? 0 : 2) + (p.x > 0 ? 1 : 0)] = QuadrantAt(v.s, v.t);
+    }
+  }
+  return out;
+}
+
+// The four quadrants around the centre of the viewport, which is the outer
+// size of the view anchored at the client area's lower left corner.
+std::array<std::uint32_t, 4> ShownQuadrants(HWND view) {
+  RECT r;
+  GetWindowRect(view, &r);
+  const int cx = (r.right - r.left) / 2, cy = (r.bottom - r.top) / 2, d = 40;
+  return {FrontPixel(view, cx - d, cy + d), FrontPixel(view, cx + d, cy + d), FrontPixel(view, cx - d, cy - d),
+          FrontPixel(view, cx + d, cy - d)};
+}
+
+TEST_F(ViewTest, FrontFaceShowsThePictureUprightAndUnmirrored) {
+  HWND view = OpenView();
+  ShowQuadrants(view);
+  const std::array<std::uint32_t, 4> upright = {kBlue, kYellow, kRed, kGreen};
+  EXPECT_EQ(ShownQuadrants(view), upright);
+  // Beyond the cube: the black clear colour.
+  EXPECT_EQ(FrontPixel(view, 2, 2), kBlack);
+}
+
+TEST_F(ViewTest, NinetyTicksBringTheFaceTheRotationOrderGives) {
+  HWND view = OpenView();
+  ShowQuadrants(view);
+  Command(IDM_START_TIMER);
+  Ticks(90);
+  Command(IDM_STOP_TIMER);
+  ASSERT_EQ(Record(view)->xrot, 90.0f);
+  ASSERT_EQ(Record(view)->yrot, 90.0f);
+  const char* face = "none";
+  const auto expected = ExpectedQuadrants(90, 90, &face);
+  EXPECT_STREQ(face, "top");
+  EXPECT_EQ(ShownQuadrants(view), expected) << "the " << face << " face should face the viewer";
+}
+
+TEST_F(ViewTest, WithoutTexturePaintingLeavesTheFrontImage) {
+  HWND view = OpenView();
+  ShowQuadrants(view);
+  const std::vector<std::uint32_t> before = lumette::window_of(view)->front.pixels;
+  {
+    InViewContext in(view);
+    glDeleteTextures(1, &Record(view)->texture);
+  }
+  Record(view)->texture = 0;
+  InvalidateRect(view, NULL, TRUE);
+  Pump();
+  EXPECT_FALSE(GetUpdateRect(view, NULL, FALSE)) << "the view was not painted";
+  EXPECT_EQ(lumette::window_of(view)->front.pixels, before) << "a paint without texture changed the picture";
+}
+
+struct ViewportCase {
+  int width, height;  // outer size
+};
+
+// The projection gluPerspective gives for the view's outer size.
+std::array<GLfloat, 16> Perspective(int width, int height) {
+  std::array<GLfloat, 16> m{};
+  glMatrixMode(GL_PROJECTION);
+  glPushMatrix();
+  glLoadIdentity();
+  gluPerspective(45, float(width) / float(height), 0.1f, 100);
+  glGetFloatv(GL_PROJECTION_MATRIX, m.data());
+  glPopMatrix();
+  glMatrixMode(GL_MODELVIEW);
+  return m;
+}
+
+TEST_F(ViewTest, ViewportAndProjectionFollowTheOuterSize) {
+  HWND view = OpenView();
+  for (const ViewportCase c : {ViewportCase{308, 331}, ViewportCase{640, 200}, ViewportCase{250, 0}}) {
+    SCOPED_TRACE(::testing::Message() << c.width << " x " << c.height);
+    MoveWindow(view, 10, 10, c.width, c.height, TRUE);
+    Pump();
+    RECT outer, client;
+    GetWindowRect(view, &outer);
+    GetClientRect(view, &client);
+    ASSERT_EQ(outer.right - outer.left, c.width);
+    ASSERT_EQ(outer.bottom - outer.top, c.height);
+    const int height = c.height == 0 ? 1 : c.height;
+    InViewContext in(view);
+    ASSERT_TRUE(in.ok());
+    GLint viewport[4];
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    EXPECT_EQ(viewport[0], 0);
+    EXPECT_EQ(viewport[1], 0);
+    EXPECT_EQ(viewport[2], c.width);
+    EXPECT_EQ(viewport[3], height);
+    if (c.height > 0) {
+      EXPECT_GT(viewport[2], client.right) << "the viewport is the outer size, not the client's";
+    }
+    std::array<GLfloat, 16> projection;
+    glGetFloatv(GL_PROJECTION_MATRIX, projection.data());
+    EXPECT_EQ(projection, Perspective(c.width, height));
+    GLint mode;
+    glGetIntegerv(GL_MATRIX_MODE, &mode);
+    EXPECT_EQ(mode, GL_MODELVIEW);
+  }
+}
+
+TEST_F(ViewTest, MovingKeepsTheProjectionResizingRedoesItAndRepaints) {
+  HWND view = OpenView();
+  auto mark_projection = [&] {
+    InViewContext in(view);
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glMatrixMode(GL_MODELVIEW);
+  };
+  auto projection_is_identity = [&] {
+    InViewContext in(view);
+    GLfloat m[16];
+    glGetFloatv(GL_PROJECTION_MATRIX, m);
+    return m[0] == 1 && m[5] == 1 && m[10] == 1 && m[11] == 0 && m[14] == 0;
+  };
+  RECT r;
+  GetWindowRect(view, &r);
+  mark_projection();
+  SetWindowPos(view, NULL, 40, 30, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+  Pump();
+  EXPECT_TRUE(projection_is_identity()) << "a move alone recomputed the projection";
+
+  const std::uint64_t serial = lumette::window_of(view)->front.serial;
+  SetWindowPos(view, NULL, 0, 0, r.right - r.left + 20, r.bottom - r.top + 10, SWP_NOMOVE | SWP_NOZORDER);
+  Pump();
+  EXPECT_FALSE(projection_is_identity()) << "a resize kept the old projection";
+  EXPECT_GT(lumette::window_of(view)->front.serial, serial) << "a resize did not repaint";
+}
+
+TEST_F(ViewTest, TimersTurnEachViewByItsOwnTicks) {
+  HWND a = OpenView();
+  HWND b = OpenView();
+  Activate(a);
+  Command(IDM_START_TIMER);
+  Ticks(3);
+  Activate(b);
+  Command(IDM_START_TIMER);
+  Ticks(5);
+  EXPECT_EQ(Record(a)->xrot, 8.0f);
+  EXPECT_EQ(Record(a)->yrot, 8.0f);
+  EXPECT_EQ(Record(b)->xrot, 5.0f);
+  EXPECT_EQ(Record(b)->yrot, 5.0f);
+
+  // Neither holds a texture yet; one that arrives now shows already turned.
+  ShowQuadrants(a);
+  const char* face = "none";
+  EXPECT_NE(Record(a)->texture, 0u);
+  Ticks(82);
+  ASSERT_EQ(Record(a)->xrot, 90.0f);
+  EXPECT_EQ(ShownQuadrants(a), ExpectedQuadrants(90, 90, &face));
+}
+
+TEST_F(ViewTest, DestroyReleasesTextureInItsOwnContextThenContextAndRecord) {
+  HWND a = OpenView();
+  HWND b = OpenView();
+  ShowQuadrants(a);
+  ShowQuadrants(b);
+  const UINT texture_b = Record(b)->texture;
+  ASSERT_EQ(Record(a)->texture, texture_b) << "each context names its textures on its own";
+  const std::size_t contexts = lt::live_gl_contexts(), dcs = lt::live_dcs();
+
+  // With b's context current, destroying a must delete a's texture in a's
+  // context: the same name in b's stays.
+  InvalidateRect(b, NULL, FALSE);
+  Pump();
+  DestroyWindow(a);
+  EXPECT_EQ(lt::live_gl_contexts(), contexts - 1);
+  EXPECT_EQ(lt::live_dcs(), dcs);
+  EXPECT_FALSE(IsWindow(a));
+  EXPECT_EQ(GetPropW(a, szRecordProperty), nullptr);
+  EXPECT_TRUE(IsTextureIn(b, texture_b)) << "a's destruction deleted a texture of b";
+  EXPECT_EQ(ReadTexture(b, texture_b).rgb, BottomFirst(2, 2, kQuadrants));
+}
+
+TEST_F(ViewTest, DestroySkipsWhatTheViewDoesNotHold) {
+  HWND no_texture = OpenView();
+  HWND no_context = OpenView();
+  wglDeleteContext(Record(no_context)->hRC);
+  Record(no_context)->hRC = NULL;
+  const std::size_t contexts = lt::live_gl_contexts();
+  DestroyWindow(no_texture);
+  DestroyWindow(no_context);
+  EXPECT_EQ(lt::live_gl_contexts(), contexts - 1);
+  EXPECT_EQ(lt::live_dcs(), 0u);
+  EXPECT_EQ(ViewCount(), 0u);
+}
+
+TEST_F(ViewTest, MessagesAtAViewWithoutRecordAreHarmless) {
+  HWND view = OpenView();
+  OurDataStructure* data = static_cast<OurDataStructure*>(RemovePropW(view, szRecordProperty));
+  ASSERT_NE(data, nullptr);
+  SendMessageW(view, WM_TIMER, VIEW_TIMER_ID, 0);
+  InvalidateRect(view, NULL, TRUE);
+  Pump();
+  EXPECT_FALSE(GetUpdateRect(view, NULL, FALSE)) << "the paint was not validated";
+  SendMessageW(view, WM_WINDOWPOSCHANGED, 0, 0);
+  DestroyWindow(view);
+  EXPECT_EQ(data->xrot, 0.0f);
+  EXPECT_EQ(lt::live_dcs(), 0u);
+  wglDeleteContext(data->hRC);
+  HeapFree(GetProcessHeap(), 0, data);
+}
+
+}  // namespace
