@@ -5,14 +5,15 @@
 // Names are read from the raw bytes of text/uri-list, not from
 // QUrl::toLocalFile(), which turns bytes that are not UTF-8 into U+FFFD.
 //
-// The event positions are taken as client coordinates of `hwnd`: the widget
-// that receives them shows that window's client area.
+// Without a receiving widget, event positions are taken as client
+// coordinates of `hwnd`; with one, they are mapped through the screen.
 #include "qt/drop_target.h"
 
 #include <QDragEnterEvent>
 #include <QDragMoveEvent>
 #include <QDropEvent>
 #include <QMimeData>
+#include <QWidget>
 
 #include <string>
 #include <vector>
@@ -60,7 +61,9 @@ bool carries_files(const QMimeData* mime, bool fresh) {
 
 }  // namespace
 
-bool handle_drag_event(HWND hwnd, QEvent* event) {
+bool handle_drag_event(HWND hwnd, QEvent* event) { return handle_drag_event(hwnd, nullptr, event); }
+
+bool handle_drag_event(HWND hwnd, QWidget* receiver, QEvent* event) {
   switch (event->type()) {
     case QEvent::DragEnter:
     case QEvent::DragMove: {
@@ -91,7 +94,11 @@ bool handle_drag_event(HWND hwnd, QEvent* event) {
       }
       const QPoint at = e->position().toPoint();
       POINT pt{at.x(), at.y()};
-      if (target != hwnd) {
+      if (receiver) {
+        const QPoint global = receiver->mapToGlobal(at);
+        pt = POINT{global.x(), global.y()};
+        ScreenToClient(target, &pt);
+      } else if (target != hwnd) {
         ClientToScreen(hwnd, &pt);
         ScreenToClient(target, &pt);
       }

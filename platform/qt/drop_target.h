@@ -5,6 +5,7 @@
 #include "win32.h"
 
 class QEvent;
+class QWidget;
 
 namespace lumette::qt {
 
@@ -12,5 +13,9 @@ namespace lumette::qt {
 // shows `hwnd`; returns true when the event was handled (accepted or
 // refused). Other events return false.
 bool handle_drag_event(HWND hwnd, QEvent* event);
+// The same for an event that arrived at `receiver`, a widget other than the
+// one showing the client area of `hwnd` (its frame, a viewport): the drop
+// point is mapped through the screen into the target's client coordinates.
+bool handle_drag_event(HWND hwnd, QWidget* receiver, QEvent* event);
 
 }  // namespace lumette::qt

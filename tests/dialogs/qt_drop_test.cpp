@@ -3,6 +3,7 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QMimeData>
+#include <QWidget>
 
 #include "qt/drop_target.h"
 #include "runtime/platform_fixture.h"
@@ -77,6 +78,24 @@ TEST_F(QtDropTest, ADropReachesTheWindowThatAcceptsFiles) {
   ASSERT_EQ(drops_.size(), 2u);
   EXPECT_EQ(drops_[1].hwnd, frame_) << "a drop on the empty MDI area reaches the frame";
   EXPECT_EQ(lumette::testing::live_drops(), 0u);
+}
+
+TEST_F(QtDropTest, APointOnAnotherWidgetIsMappedThroughTheScreen) {
+  DragAcceptFiles(frame_, TRUE);
+  QWidget receiver;
+  receiver.setGeometry(100, 50, 80, 60);
+  receiver.show();
+  QMimeData mime;
+  mime.setData(QStringLiteral("text/uri-list"), "file:///tmp/a.bmp\r\n");
+  QDropEvent drop(QPointF(5, 5), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+  lumette::qt::handle_drag_event(client_, &receiver, &drop);
+  pump();
+  ASSERT_EQ(drops_.size(), 1u);
+  const QPoint global = receiver.mapToGlobal(QPoint(5, 5));
+  POINT expected{global.x(), global.y()};
+  ScreenToClient(frame_, &expected);
+  EXPECT_EQ(drops_[0].point.x, expected.x);
+  EXPECT_EQ(drops_[0].point.y, expected.y);
 }
 
 TEST_F(QtDropTest, DragsWithNothingToTakeAreRefused) {
