@@ -1,0 +1,212 @@
+// Inside the Qt desktop backend: the one state struct, what it keeps per
+// window, and the widgets that show the window model.
+#pragma once
+
+#include <QIcon>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPointer>
+#include <QWidget>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "window/backend.h"
+#include "window/core.h"
+#include "window/window.h"
+
+class QApplication;
+class QMenu;
+class QMenuBar;
+class QTimer;
+
+namespace lumette::qt {
+
+class ClientWidget;
+class FrameWidget;
+class SubWindow;
+class MdiArea;
+class EventRouter;
+class DesktopBackend;
+
+enum class WindowKind { top_level, mdi_client, mdi_child, child };
+
+// What the backend keeps for one window (its Window::backend_data).
+struct NativeWindow {
+  HWND hwnd = nullptr;
+  WindowKind kind = WindowKind::child;
+  QPointer<QWidget> outer;        // placed at the window rect
+  QPointer<ClientWidget> client;  // shows the client area; null for the MDI client
+  QPointer<FrameWidget> frame;    // top-level windows
+  QPointer<SubWindow> sub;        // MDI children
+  QPointer<MdiArea> area;         // the MDI client
+  // Top-level windows: geometries asked of the window system that it has not
+  // confirmed yet, so that their late echo is not taken for the user's move.
+  std::vector<QRect> pending;
+};
+
+// Sizes of what Qt draws around client areas, measured on real widgets.
+struct Metrics {
+  bool measured = false;
+  Insets subwindow;        // title bar and frame of a QMdiSubWindow
+  Insets mdi_area;         // frame of the QMdiArea around its viewport
+  int menu_bar_height = 0;
+};
+
+struct BackendState {
+  QApplication* app = nullptr;
+  bool own_app = false;
+  std::unique_ptr<DesktopBackend> backend;
+  std::unique_ptr<QTimer> deadline;       // ends a wait at the next timer's deadline
+  std::unique_ptr<EventRouter> router;    // keys and drops of every window widget
+  int syncing = 0;    // > 0 while the backend applies the model to Qt
+  int reporting = 0;  // > 0 while a Qt handler reports the user into the core
+  int menu_busy = 0;  // > 0 while a menu is being filled
+  std::vector<QPointer<QWidget>> graveyard;  // widgets to delete at a safe point
+  std::vector<HWND> dirty_menu_bars;
+  Metrics metrics;
+  QIcon app_icon;
+  std::uint64_t waits = 0;  // times wait() blocked in the dispatcher
+};
+
+BackendState& backend_state();
+
+// RAII markers for the two directions of traffic.
+struct Syncing {
+  Syncing() { ++backend_state().syncing; }
+  ~Syncing() { --backend_state().syncing; }
+  Syncing(const Syncing&) = delete;
+  Syncing& operator=(const Syncing&) = delete;
+};
+struct Reporting {
+  Reporting() { ++backend_state().reporting; }
+  ~Reporting() { --backend_state().reporting; }
+  Reporting(const Reporting&) = delete;
+  Reporting& operator=(const Reporting&) = delete;
+};
+
+NativeWindow* native_of(HWND hwnd);
+NativeWindow* native_of(Window& w);
+HWND hwnd_of_widget(const QObject* widget);
+void tag_widget(QWidget* widget, HWND hwnd);
+QString to_qstring(const std::u16string& s);
+RECT to_rect(const QRect& r);
+QRect to_qrect(const RECT& r);
+core::KeyState keyboard_state();
+const Metrics& metrics();
+
+// The user moved or resized the widget of `hwnd` to `g` (parent coordinates).
+void report_geometry(HWND hwnd, const QRect& g);
+// A caption button, the system menu or a key asked for a system command.
+void post_sys_command(HWND hwnd, WPARAM command);
+// Makes Qt's active subwindow the core's active child.
+void sync_active(Window& client);
+// Shows or hides the maximised child's controls in the frame's menu bar and
+// keeps the frame's caption.
+void update_frame_decor(HWND top_level);
+HWND top_level_of(HWND hwnd);
+
+// Fills a child's system menu (caption icon, or the menu bar's icon while
+// maximised) for its current state.
+void fill_system_menu(QMenu* menu, HWND child);
+
+// Menus (menus.cpp).
+void rebuild_menu_bar(Window& top_level);
+void flush_menu_bars();
+void update_mdi_controls(FrameWidget* frame, HWND maximized_child);
+
+// Keys (keys.cpp): posts a key event to the core; true when it was one.
+bool post_key_event(HWND target, QEvent* event);
+
+// The widgets.
+
+class ClientWidget : public QWidget {
+ public:
+  explicit ClientWidget(HWND hwnd, QWidget* parent = nullptr);
+  HWND hwnd() const { return hwnd_; }
+  void detach() { hwnd_ = nullptr; }
+  QSize sizeHint() const override { return {}; }
+  QSize minimumSizeHint() const override { return {0, 0}; }
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void moveEvent(QMoveEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+
+ private:
+  HWND hwnd_;
+};
+
+// A top-level window: a menu bar mirroring the model, and the client widget.
+class FrameWidget : public QWidget {
+ public:
+  explicit FrameWidget(HWND hwnd);
+  HWND hwnd() const { return hwnd_; }
+  void detach() { hwnd_ = nullptr; }
+  QMenuBar* menu_bar() const { return bar_; }
+  QMenuBar* ensure_menu_bar();
+  ClientWidget* client() const { return client_; }
+  void set_client(ClientWidget* c) { client_ = c; }
+  // Places the menu bar and the client widget after the model's insets.
+  void lay_out();
+  QString caption;  // the window's own text, before any "[child]" suffix
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+  void moveEvent(QMoveEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+  void changeEvent(QEvent* event) override;
+
+ private:
+  void report();
+  HWND hwnd_;
+  QMenuBar* bar_ = nullptr;
+  ClientWidget* client_ = nullptr;
+};
+
+class SubWindow : public QMdiSubWindow {
+ public:
+  explicit SubWindow(HWND hwnd);
+  HWND hwnd() const { return hwnd_; }
+  void detach() { hwnd_ = nullptr; }
+
+ protected:
+  bool event(QEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+  void moveEvent(QMoveEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+  void mouseDoubleClickEvent(QMouseEvent* event) override;
+
+ private:
+  void report();
+  HWND hwnd_;
+};
+
+class MdiArea : public QMdiArea {
+ public:
+  explicit MdiArea(HWND hwnd, QWidget* parent);
+  HWND hwnd() const { return hwnd_; }
+  void detach() { hwnd_ = nullptr; }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+  void moveEvent(QMoveEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+
+ private:
+  HWND hwnd_;
+};
+
+// Installed on every widget that shows a window: turns keys into key
+// messages and hands drags to the drop target.
+class EventRouter : public QObject {
+ public:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+};
+
+// Sets up an MDI area and a subwindow the way the backend uses them (also
+// for measuring).
+void configure_area(QMdiArea* area);
+void configure_subwindow(QMdiSubWindow* sub);
+
+}  // namespace lumette::qt

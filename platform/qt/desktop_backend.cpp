@@ -1,0 +1,596 @@
+// The Qt 6 Widgets desktop backend: shows the window core's model on the
+// desktop and reports what the user does back into it.
+//
+// Implemented:
+//  [x] Top-level windows as plain QWidgets, placed at the model's window rect
+//      (window-system decorations lie outside it); the menu bar inside them.
+//  [x] Menu bars mirroring the menu model: "&" mnemonics, separators, nested
+//      popups, grayed and checked items; each popup rebuilt from the model
+//      (after WM_INITMENUPOPUP) every time it is about to show, so the MDI
+//      window list is never stale. A chosen item posts WM_COMMAND.
+//  [x] The "mdiclient" window as a QMdiArea without frame or scroll bars;
+//      each MDI child a QMdiSubWindow with its caption and the system
+//      application icon from the icon theme (with a fallback).
+//  [x] A client widget per window that draws the window's front image 1:1 at
+//      its top-left and fills the rest; Qt paint events never make WM_PAINT.
+//  [x] The user's moves and resizes (subwindow drags, the window manager)
+//      reported through core::user_set_rect, echoes of the core's own
+//      placement filtered out by comparing geometry; activation by clicks
+//      through core::user_activate_mdi_child.
+//  [x] Caption buttons and the system menu post WM_SYSCOMMAND (SC_CLOSE,
+//      SC_MINIMIZE, SC_MAXIMIZE, SC_RESTORE, SC_NEXTWINDOW); Qt's own close,
+//      delete-on-close, quit-on-last-window and MDI shortcuts are off.
+//  [x] A maximised MDI child fills the client area with its caption out of
+//      sight; its icon, minimise, restore and close buttons sit in the
+//      frame's menu bar and the frame's caption reads "Frame - [Child]".
+//  [x] Keys posted as WM_KEYDOWN/WM_KEYUP (WM_SYSKEY* with Alt) with virtual
+//      key codes and the Ctrl/Shift/Alt state, so TranslateMDISysAccel sees
+//      Ctrl+F4, Ctrl+F6 and Ctrl+Tab; Alt with a mnemonic opens a menu.
+//  [x] Drags and drops handed to the drop target; the open-file dialog.
+//  [x] GetMessageW's wait blocks in Qt's event dispatcher with a precise
+//      single-shot timer at the next timer's deadline: an idle loop sleeps.
+//  [x] Non-client insets measured on real widgets of the running style.
+//
+// Known limits:
+//  [ ] Mouse messages (WM_MOUSEMOVE, WM_LBUTTONDOWN, ...) are not posted.
+//  [ ] Keys outside a US layout's letters, digits, punctuation, function and
+//      navigation keys have no virtual-key code and post nothing; WM_CHAR
+//      is not generated.
+//  [ ] F10 alone does not enter the menu bar; the system menu has no Move
+//      or Size entries (the mouse moves and sizes).
+//  [ ] The MDI client shows no scroll bars for children moved out of view.
+//  [ ] Window-system decorations of top-level windows are not part of
+//      their window rect; maximising a top-level window is left to the
+//      window manager and its result reported back.
+//  [ ] Child windows other than MDI children have no border or caption.
+//  [ ] Under a fractional or >1 device-pixel ratio the front image is drawn
+//      at logical resolution (scaled by Qt).
+#include <QApplication>
+#include <QCloseEvent>
+#include <QLayout>
+#include <QMenuBar>
+#include <QScreen>
+#include <QStyle>
+#include <QTimer>
+#include <algorithm>
+#include <chrono>
+#include <climits>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <unistd.h>
+
+#include "dialogs/file_dialog.h"
+#include "qt/desktop.h"
+#include "qt/file_dialog.h"
+#include "qt/session.h"
+#include "window/core.h"
+
+namespace lumette::qt {
+
+BackendState& backend_state() {
+  static BackendState s;
+  return s;
+}
+
+NativeWindow* native_of(Window& w) { return static_cast<NativeWindow*>(w.backend_data); }
+
+NativeWindow* native_of(HWND hwnd) {
+  Window* w = window_of(hwnd);
+  return w ? native_of(*w) : nullptr;
+}
+
+HWND hwnd_of_widget(const QObject* widget) {
+  if (!widget) return nullptr;
+  const QVariant v = widget->property("lumette_hwnd");
+  return v.isValid() ? reinterpret_cast<HWND>(v.value<quintptr>()) : nullptr;
+}
+
+void tag_widget(QWidget* widget, HWND hwnd) {
+  widget->setProperty("lumette_hwnd", QVariant::fromValue<quintptr>(reinterpret_cast<quintptr>(hwnd)));
+  if (hwnd) {
+    widget->setAcceptDrops(true);
+    widget->installEventFilter(backend_state().router.get());
+  } else {
+    widget->removeEventFilter(backend_state().router.get());
+  }
+}
+
+QString to_qstring(const std::u16string& s) { return QString::fromUtf16(s.data(), static_cast<qsizetype>(s.size())); }
+
+RECT to_rect(const QRect& r) { return RECT{r.x(), r.y(), r.x() + r.width(), r.y() + r.height()}; }
+
+QRect to_qrect(const RECT& r) { return QRect(r.left, r.top, std::max(0, int(r.right - r.left)), std::max(0, int(r.bottom - r.top))); }
+
+core::KeyState keyboard_state() {
+  const Qt::KeyboardModifiers m = QGuiApplication::queryKeyboardModifiers();
+  return core::KeyState{(m & Qt::ControlModifier) != 0, (m & Qt::ShiftModifier) != 0, (m & Qt::AltModifier) != 0};
+}
+
+HWND top_level_of(HWND hwnd) {
+  Window* w = window_of(hwnd);
+  while (w && w->parent && w->is_child()) w = w->parent;
+  return w ? w->handle : nullptr;
+}
+
+namespace {
+
+bool same_rect(const RECT& a, const RECT& b) {
+  return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
+}
+
+// Measures the decorations on real, never-shown-on-screen widgets of the
+// style in use.
+void measure() {
+  Metrics& m = backend_state().metrics;
+  if (m.measured) return;
+  m.measured = true;
+  QWidget host;
+  host.setAttribute(Qt::WA_DontShowOnScreen);
+  host.resize(640, 480);
+
+  auto* bar = new QMenuBar(&host);
+  bar->setNativeMenuBar(false);
+  bar->addMenu(QStringLiteral("&File"));
+  m.menu_bar_height = bar->sizeHint().height();
+
+  auto* area = new QMdiArea(&host);
+  configure_area(area);
+  area->setGeometry(0, 0, 640, 480);
+  auto* sub = new QMdiSubWindow;
+  configure_subwindow(sub);
+  auto* inner = new QWidget;
+  sub->setWidget(inner);
+  area->addSubWindow(sub);
+  sub->setGeometry(10, 10, 320, 240);
+  host.show();
+  sub->show();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+  if (sub->layout()) sub->layout()->activate();
+
+  const QRect g = inner->geometry();  // in the subwindow's coordinates
+  m.subwindow = Insets{g.left(), g.top(), sub->width() - g.right() - 1, sub->height() - g.bottom() - 1};
+  const QRect v = area->viewport()->geometry();
+  m.mdi_area = Insets{v.left(), v.top(), area->width() - v.right() - 1, area->height() - v.bottom() - 1};
+  host.hide();
+}
+
+QIcon find_app_icon() {
+  if (QIcon::themeName().isEmpty() || !QIcon::hasThemeIcon(QStringLiteral("application-x-executable"))) {
+    if (QIcon::fallbackThemeName().isEmpty()) QIcon::setFallbackThemeName(QStringLiteral("Adwaita"));
+  }
+  QIcon icon = QIcon::fromTheme(QStringLiteral("application-x-executable"));
+  if (icon.isNull()) icon = QIcon::fromTheme(QStringLiteral("application-default-icon"));
+  if (icon.isNull()) icon = QApplication::style()->standardIcon(QStyle::SP_DesktopIcon);
+  return icon;
+}
+
+void flush_graveyard() {
+  auto& s = backend_state();
+  if (s.reporting || s.graveyard.empty()) return;
+  auto dead = std::move(s.graveyard);
+  s.graveyard.clear();
+  for (auto& p : dead) delete p.data();
+}
+
+// Between the application's messages: the safe point to delete what died
+// and rebuild menu bars that changed while a menu was open.
+void at_safe_point() {
+  auto& s = backend_state();
+  if (s.reporting) return;
+  flush_graveyard();
+  flush_menu_bars();
+  // deleteLater() outside an event loop needs this to ever happen.
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+QWidget* container_for_children(Window& parent) {
+  NativeWindow* p = native_of(parent);
+  if (!p) return nullptr;
+  if (p->area) return p->area->viewport();
+  return p->client;
+}
+
+void apply_geometry(NativeWindow& nw, Window& w) {
+  Syncing sync;
+  const QRect r = to_qrect(w.rect);
+  switch (nw.kind) {
+    case WindowKind::top_level:
+      if (!nw.frame) return;
+      if (nw.frame->windowState() & (Qt::WindowMaximized | Qt::WindowMinimized | Qt::WindowFullScreen)) {
+        // The window manager places it; tell the core where it really is
+        // once this change has run its course.
+        HWND h = w.handle;
+        QMetaObject::invokeMethod(
+            nw.frame, [h] { if (NativeWindow* n = native_of(h); n && n->frame) report_geometry(h, n->frame->geometry()); },
+            Qt::QueuedConnection);
+        return;
+      }
+      if (nw.frame->geometry() != r) {
+        nw.pending.push_back(r);
+        if (nw.pending.size() > 16) nw.pending.erase(nw.pending.begin());
+        nw.frame->setGeometry(r);
+      }
+      nw.frame->lay_out();
+      return;
+    default:
+      if (nw.outer && nw.outer->geometry() != r) nw.outer->setGeometry(r);
+      return;
+  }
+}
+
+void apply_visibility(NativeWindow& nw, Window& w) {
+  if (!nw.outer) return;
+  Syncing sync;
+  if (w.visible() == nw.outer->isHidden()) nw.outer->setVisible(w.visible());
+  if (nw.kind == WindowKind::mdi_child)
+    if (Window* client = core::mdi_client_of(&w)) sync_active(*client);
+}
+
+void apply_show_state(NativeWindow& nw, Window& w) {
+  if (nw.kind == WindowKind::top_level && nw.frame) {
+    Syncing sync;
+    const Qt::WindowStates now = nw.frame->windowState();
+    switch (w.show_state) {
+      case ShowState::maximized:
+        if (!(now & Qt::WindowMaximized)) nw.frame->setWindowState((now & ~Qt::WindowMinimized) | Qt::WindowMaximized);
+        break;
+      case ShowState::minimized:
+        if (!(now & Qt::WindowMinimized)) nw.frame->setWindowState(now | Qt::WindowMinimized);
+        break;
+      case ShowState::normal:
+        if (now & (Qt::WindowMinimized | Qt::WindowMaximized))
+          nw.frame->setWindowState(now & ~(Qt::WindowMinimized | Qt::WindowMaximized));
+        break;
+    }
+    return;
+  }
+  if (nw.kind == WindowKind::mdi_child) update_frame_decor(top_level_of(w.handle));
+}
+
+void apply_text(NativeWindow& nw, Window& w) {
+  const QString text = to_qstring(w.text);
+  if (nw.frame) {
+    nw.frame->caption = text;
+    update_frame_decor(w.handle);
+  } else if (nw.sub) {
+    nw.sub->setWindowTitle(text);
+    update_frame_decor(top_level_of(w.handle));
+  }
+}
+
+// Stacks the widgets of a window's siblings in the model's z-order.
+void apply_z_order(Window& w) {
+  if (!w.parent) return;  // top-level stacking belongs to the window manager
+  Syncing sync;
+  auto& sib = w.parent->children;
+  for (auto it = sib.rbegin(); it != sib.rend(); ++it)
+    if (NativeWindow* n = native_of(**it); n && n->outer) n->outer->raise();
+  if (w.is_mdi_child())
+    if (Window* client = core::mdi_client_of(&w)) sync_active(*client);
+}
+
+}  // namespace
+
+const Metrics& metrics() {
+  measure();
+  return backend_state().metrics;
+}
+
+void report_geometry(HWND hwnd, const QRect& g) {
+  auto& s = backend_state();
+  if (s.syncing) return;
+  Window* w = window_of(hwnd);
+  NativeWindow* nw = w ? native_of(*w) : nullptr;
+  if (!nw) return;
+  const RECT r = to_rect(g);
+  if (same_rect(r, w->rect)) {
+    nw->pending.clear();
+    return;
+  }
+  if (nw->kind == WindowKind::top_level) {
+    auto it = std::find(nw->pending.begin(), nw->pending.end(), g);
+    if (it != nw->pending.end()) {  // the window system catching up with us
+      nw->pending.erase(nw->pending.begin(), it + 1);
+      return;
+    }
+  }
+  Reporting rep;
+  core::user_set_rect(hwnd, r);
+}
+
+void post_sys_command(HWND hwnd, WPARAM command) {
+  if (!window_of(hwnd)) return;
+  core::post_input(hwnd, WM_SYSCOMMAND, command, 0, keyboard_state());
+}
+
+void sync_active(Window& client) {
+  NativeWindow* nc = native_of(client);
+  if (!nc || !nc->area || !client.mdi) return;
+  Syncing sync;
+  NativeWindow* active = native_of(client.mdi->active);
+  SubWindow* sub = active ? active->sub.data() : nullptr;
+  if (sub && !sub->isVisible()) sub = nullptr;
+  if (nc->area->currentSubWindow() != sub) nc->area->setActiveSubWindow(sub);
+  if (sub && sub->widget() && nc->area->window()->isActiveWindow() && !sub->widget()->hasFocus())
+    sub->widget()->setFocus(Qt::OtherFocusReason);
+  update_frame_decor(top_level_of(client.handle));
+}
+
+void update_frame_decor(HWND top) {
+  NativeWindow* nt = native_of(top);
+  if (!nt || !nt->frame) return;
+  // The frame's MDI client, and its child if that is maximised.
+  HWND maximized = nullptr;
+  Window* tw = window_of(top);
+  for (Window* c : tw->children)
+    if (c->mdi) {
+      Window* a = window_of(c->mdi->active);
+      if (a && a->show_state == ShowState::maximized && a->visible()) maximized = a->handle;
+      break;
+    }
+  QString title = nt->frame->caption;
+  if (Window* m = window_of(maximized)) title += QStringLiteral(" - [") + to_qstring(m->text) + QStringLiteral("]");
+  if (nt->frame->windowTitle() != title) nt->frame->setWindowTitle(title);
+  update_mdi_controls(nt->frame, maximized);
+}
+
+class DesktopBackend final : public Backend {
+ public:
+  std::int64_t now_ms() override {
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+  }
+
+  void process_pending() override {
+    at_safe_point();
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+  }
+
+  void wait(std::int64_t deadline_ms) override {
+    auto& s = backend_state();
+    at_safe_point();
+    if (deadline_ms >= 0) {
+      const std::int64_t ms = deadline_ms - now_ms();
+      if (ms <= 0) return;
+      s.deadline->start(static_cast<int>(std::min<std::int64_t>(ms, INT_MAX)));
+    }
+    ++s.waits;
+    // Returns once something was dispatched: an event, or the timer above.
+    QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+    s.deadline->stop();
+  }
+
+  // Nothing to do: a message is only ever posted on this thread, and the
+  // dispatcher returns to GetMessageW after the event whose handler posted it.
+  void wake() override {}
+
+  RECT desktop_rect() override {
+    QScreen* screen = QGuiApplication::primaryScreen();
+    return screen ? to_rect(screen->geometry()) : RECT{0, 0, 1280, 800};
+  }
+
+  Insets nonclient_insets(const Window& w) override {
+    const Metrics& m = metrics();
+    if (!w.is_child()) {
+      Insets in;
+      if (w.menu) in.top = m.menu_bar_height;
+      return in;
+    }
+    if (w.is_mdi_child()) return m.subwindow;
+    if (w.mdi) return m.mdi_area;
+    return {};
+  }
+
+  void window_created(Window& w) override {
+    auto nw = std::make_unique<NativeWindow>();
+    nw->hwnd = w.handle;
+    Syncing sync;
+    if (!w.is_child() || !w.parent) {
+      nw->kind = WindowKind::top_level;
+      auto* frame = new FrameWidget(w.handle);
+      auto* client = new ClientWidget(w.handle, frame);
+      frame->set_client(client);
+      frame->setWindowIcon(backend_state().app_icon);
+      frame->caption = to_qstring(w.text);
+      frame->setWindowTitle(frame->caption);
+      nw->frame = frame;
+      nw->outer = frame;
+      nw->client = client;
+      tag_widget(frame, w.handle);
+      tag_widget(client, w.handle);
+      nw->pending.push_back(to_qrect(w.rect));
+      frame->setGeometry(to_qrect(w.rect));
+    } else if (w.mdi) {
+      nw->kind = WindowKind::mdi_client;
+      auto* area = new MdiArea(w.handle, container_for_children(*w.parent));
+      nw->area = area;
+      nw->outer = area;
+      tag_widget(area, w.handle);
+      tag_widget(area->viewport(), w.handle);
+      area->setGeometry(to_qrect(w.rect));
+    } else if (w.is_mdi_child() && w.parent->mdi && native_of(*w.parent) && native_of(*w.parent)->area) {
+      nw->kind = WindowKind::mdi_child;
+      MdiArea* area = native_of(*w.parent)->area;
+      auto* sub = new SubWindow(w.handle);
+      auto* client = new ClientWidget(w.handle);
+      sub->setWidget(client);
+      sub->setWindowTitle(to_qstring(w.text));
+      sub->setWindowIcon(backend_state().app_icon);
+      area->addSubWindow(sub);
+      sub->hide();
+      sub->setGeometry(to_qrect(w.rect));
+      nw->sub = sub;
+      nw->outer = sub;
+      nw->client = client;
+      tag_widget(sub, w.handle);
+      tag_widget(client, w.handle);
+    } else {
+      nw->kind = WindowKind::child;
+      auto* client = new ClientWidget(w.handle, container_for_children(*w.parent));
+      client->hide();
+      client->setGeometry(to_qrect(w.rect));
+      nw->client = client;
+      nw->outer = client;
+      tag_widget(client, w.handle);
+    }
+    w.backend_data = nw.release();
+    if (NativeWindow* n = native_of(w); n->frame) n->frame->lay_out();
+    if (w.visible()) apply_visibility(*native_of(w), w);
+  }
+
+  void window_destroyed(Window& w) override {
+    std::unique_ptr<NativeWindow> nw(native_of(w));
+    w.backend_data = nullptr;
+    if (!nw) return;
+    auto& s = backend_state();
+    Syncing sync;
+    for (QWidget* wid : {static_cast<QWidget*>(nw->client.data()), static_cast<QWidget*>(nw->outer.data())})
+      if (wid) tag_widget(wid, nullptr);
+    if (nw->area && nw->area->viewport()) tag_widget(nw->area->viewport(), nullptr);
+    if (nw->client) nw->client->detach();
+    if (nw->frame) nw->frame->detach();
+    if (nw->area) nw->area->detach();
+    QWidget* victim = nw->outer;
+    if (nw->sub) {
+      nw->sub->detach();
+      if (QMdiArea* area = nw->sub->mdiArea()) {
+        nw->sub->hide();
+        area->removeSubWindow(nw->sub);
+      }
+    }
+    if (!victim) return;
+    victim->hide();
+    if (s.reporting) {
+      // A handler of this very widget may be on the stack: delete it later.
+      s.graveyard.emplace_back(victim);
+    } else {
+      delete victim;
+    }
+    if (Window* client = core::mdi_client_of(&w)) sync_active(*client);
+  }
+
+  void window_changed(Window& w, unsigned bits) override {
+    NativeWindow* nw = native_of(w);
+    if (!nw) return;
+    if (bits & change_show_state) apply_show_state(*nw, w);
+    if (bits & change_geometry) apply_geometry(*nw, w);
+    if (bits & change_text) apply_text(*nw, w);
+    if (bits & change_z_order) apply_z_order(w);
+    if (bits & change_visibility) apply_visibility(*nw, w);
+  }
+
+  void mdi_active_changed(Window& client) override { sync_active(client); }
+
+  void menu_bar_changed(Window& w) override {
+    NativeWindow* nw = native_of(w);
+    if (!nw || !nw->frame) return;
+    auto& s = backend_state();
+    if (s.menu_busy || QApplication::activePopupWidget()) {
+      if (std::find(s.dirty_menu_bars.begin(), s.dirty_menu_bars.end(), w.handle) == s.dirty_menu_bars.end())
+        s.dirty_menu_bars.push_back(w.handle);
+      return;
+    }
+    rebuild_menu_bar(w);
+  }
+
+  void front_image_changed(Window& w) override {
+    if (NativeWindow* nw = native_of(w); nw && nw->client) nw->client->update();
+  }
+
+  bool begin_file_dialog(const FileDialogRequest& request,
+                         std::function<void(const FileDialogResult&)> done) override {
+    QWidget* owner = nullptr;
+    if (NativeWindow* nw = native_of(top_level_of(request.owner))) owner = nw->outer;
+    return qt::begin_file_dialog(owner, request, std::move(done));
+  }
+};
+
+namespace {
+
+// While Qt starts, its complaints are held back: a display that cannot be
+// opened ends the program with one line instead of Qt's abort.
+QList<QPair<QtMsgType, QString>>* g_startup_messages = nullptr;
+QtMessageHandler g_previous_handler = nullptr;
+
+void startup_handler(QtMsgType type, const QMessageLogContext&, const QString& message) {
+  if (type == QtFatalMsg) {
+    QString reason = message.section(QLatin1Char('\n'), 0, 0);
+    if (g_startup_messages)
+      for (const auto& m : *g_startup_messages)
+        if (m.second.contains(QLatin1String("connect to display"), Qt::CaseInsensitive)) reason = m.second;
+    std::fprintf(stderr, "%s: cannot open a display: %s\n", program_invocation_short_name,
+                 reason.trimmed().toLocal8Bit().constData());
+    std::fflush(stderr);
+    _exit(1);
+  }
+  if (g_startup_messages) g_startup_messages->append({type, message});
+}
+
+bool have_display() {
+  for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+    if (const char* v = std::getenv(name); v && *v) return true;
+  return false;
+}
+
+}  // namespace
+
+bool start(int& argc, char** argv, std::string& why) {
+  auto& s = backend_state();
+  if (s.backend) return true;
+  if (!QApplication::instance()) {
+    if (!have_display()) {
+      why = "no display: neither DISPLAY nor WAYLAND_DISPLAY nor QT_QPA_PLATFORM is set";
+      return false;
+    }
+    QList<QPair<QtMsgType, QString>> held;
+    g_startup_messages = &held;
+    g_previous_handler = qInstallMessageHandler(startup_handler);
+    s.app = new QApplication(argc, argv);
+    qInstallMessageHandler(g_previous_handler);
+    g_startup_messages = nullptr;
+    const QMessageLogContext context;
+    for (const auto& m : held) qt_message_output(m.first, context, m.second);
+    s.own_app = true;
+  } else {
+    s.app = qobject_cast<QApplication*>(QApplication::instance());
+    if (!s.app) {
+      why = "a non-widget Qt application is already running";
+      return false;
+    }
+  }
+  QApplication::setQuitOnLastWindowClosed(false);
+  s.router = std::make_unique<EventRouter>();
+  s.deadline = std::make_unique<QTimer>();
+  s.deadline->setSingleShot(true);
+  s.deadline->setTimerType(Qt::PreciseTimer);
+  s.app_icon = find_app_icon();
+  s.backend = std::make_unique<DesktopBackend>();
+  set_backend(s.backend.get());
+  return true;
+}
+
+void stop() {
+  auto& s = backend_state();
+  if (!s.backend) return;
+  core::reset();
+  s.reporting = 0;
+  flush_graveyard();
+  set_backend(nullptr);
+  s.backend.reset();
+  s.deadline.reset();
+  s.router.reset();
+  s.dirty_menu_bars.clear();
+  s.metrics = Metrics{};
+  s.app_icon = QIcon();
+  if (s.own_app) {
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    delete s.app;
+  }
+  s.app = nullptr;
+  s.own_app = false;
+}
+
+bool running() { return backend_state().backend != nullptr; }
+
+}  // namespace lumette::qt

@@ -1,0 +1,197 @@
+// Menu bars that mirror the menu model. The bar is rebuilt when the model
+// says it changed; every popup is rebuilt from its HMENU each time it is
+// about to show, so what it lists (the MDI window list, check marks) is
+// never stale. Choosing an item posts WM_COMMAND to the bar's window.
+#include <QApplication>
+#include <QHBoxLayout>
+#include <QMenu>
+#include <QMenuBar>
+#include <QStyle>
+#include <QToolButton>
+#include <algorithm>
+
+#include "qt/desktop.h"
+#include "window/core.h"
+
+namespace lumette::qt {
+namespace {
+
+struct MenuBusy {
+  MenuBusy() { ++backend_state().menu_busy; }
+  ~MenuBusy() { --backend_state().menu_busy; }
+};
+
+void post_command(HWND owner, UINT_PTR id) {
+  if (!window_of(owner)) return;
+  core::post_input(owner, WM_COMMAND, MAKEWPARAM(id, 0), 0, keyboard_state());
+}
+
+bool grayed(const MenuItem& item) { return (item.flags & (MF_GRAYED | MF_DISABLED)) != 0; }
+
+void fill_popup(QMenu* qm, HMENU hmenu, HWND owner);
+
+QMenu* make_popup(HMENU hmenu, HWND owner, int position, const QString& title, QWidget* parent) {
+  auto* qm = new QMenu(title, parent);
+  QObject::connect(qm, &QMenu::aboutToShow, qm, [qm, hmenu, owner, position] {
+    MenuBusy busy;
+    if (Window* top = window_of(owner); top && menu_of(hmenu)) {
+      {
+        // As on the platform, the owner may adjust the popup before it opens.
+        Reporting rep;
+        SendMessageW(owner, WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(hmenu), MAKELPARAM(position, FALSE));
+      }
+      if ((top = window_of(owner)))
+        for (Window* c : top->children)
+          if (c->mdi && c->mdi->window_menu == hmenu) core::refresh_window_menu(*c);
+    }
+    fill_popup(qm, hmenu, owner);
+  });
+  // Filled now as well, so that Qt never takes it for an empty menu.
+  fill_popup(qm, hmenu, owner);
+  return qm;
+}
+
+void add_command(QWidget* to, const MenuItem& item, HWND owner) {
+  auto* a = new QAction(to_qstring(item.text), to);
+  a->setEnabled(!grayed(item));
+  if (item.flags & MF_CHECKED) {
+    a->setCheckable(true);
+    a->setChecked(true);
+  }
+  const UINT_PTR id = item.id;
+  QObject::connect(a, &QAction::triggered, a, [owner, id] { post_command(owner, id); });
+  to->addAction(a);
+}
+
+// Takes away what an earlier fill made: the actions and the submenus.
+template <class W>
+void clear_menu(W* qm) {
+  const QList<QAction*> actions = qm->actions();
+  for (QAction* a : actions) {
+    qm->removeAction(a);
+    if (QMenu* sub = a->menu(); sub && sub->parent() == qm) delete sub;  // takes its action along
+    else if (a->parent() == qm) delete a;
+  }
+}
+
+void fill_popup(QMenu* qm, HMENU hmenu, HWND owner) {
+  clear_menu(qm);
+  Menu* m = menu_of(hmenu);
+  if (!m) return;
+  int position = 0;
+  for (const MenuItem& item : m->items) {
+    if (item.flags & MF_SEPARATOR) {
+      qm->addSeparator();
+    } else if (item.flags & MF_POPUP) {
+      QMenu* sub = make_popup(item.popup, owner, position, to_qstring(item.text), qm);
+      qm->addMenu(sub)->setEnabled(!grayed(item));
+    } else {
+      add_command(qm, item, owner);
+    }
+    ++position;
+  }
+}
+
+QToolButton* small_button(QWidget* parent, const QIcon& icon, const QString& tip, int size) {
+  auto* b = new QToolButton(parent);
+  b->setIcon(icon);
+  b->setToolTip(tip);
+  b->setAutoRaise(true);
+  b->setFocusPolicy(Qt::NoFocus);
+  b->setFixedSize(size, size);
+  b->setIconSize(QSize(size - 6, size - 6));
+  return b;
+}
+
+}  // namespace
+
+void rebuild_menu_bar(Window& top) {
+  NativeWindow* nw = native_of(top);
+  if (!nw || !nw->frame) return;
+  MenuBusy busy;
+  FrameWidget* frame = nw->frame;
+  Menu* m = menu_of(top.menu);
+  if (!m && !frame->menu_bar()) return;
+  QMenuBar* bar = frame->ensure_menu_bar();
+  clear_menu(bar);
+  if (m) {
+    const HWND owner = top.handle;
+    int position = 0;
+    for (const MenuItem& item : m->items) {
+      if (item.flags & MF_SEPARATOR) {
+        bar->addSeparator();
+      } else if (item.flags & MF_POPUP) {
+        QMenu* sub = make_popup(item.popup, owner, position, to_qstring(item.text), bar);
+        bar->addMenu(sub)->setEnabled(!grayed(item));
+      } else {
+        add_command(bar, item, owner);
+      }
+      ++position;
+    }
+  }
+  frame->lay_out();
+  if (m) bar->update();
+}
+
+void flush_menu_bars() {
+  auto& s = backend_state();
+  if (s.dirty_menu_bars.empty() || s.menu_busy || QApplication::activePopupWidget()) return;
+  const auto dirty = std::move(s.dirty_menu_bars);
+  s.dirty_menu_bars.clear();
+  for (HWND h : dirty)
+    if (Window* w = window_of(h)) rebuild_menu_bar(*w);
+}
+
+// A maximised MDI child shows its system menu icon at the left of the
+// frame's menu bar and its minimise, restore and close buttons at the right.
+void update_mdi_controls(FrameWidget* frame, HWND child) {
+  QMenuBar* bar = frame->menu_bar();
+  if (!bar) return;
+  const quintptr want = reinterpret_cast<quintptr>(child);
+  if (bar->property("lumette_mdi_child").value<quintptr>() == want) return;
+  bar->setProperty("lumette_mdi_child", QVariant::fromValue(want));
+  for (Qt::Corner corner : {Qt::TopLeftCorner, Qt::TopRightCorner})
+    if (QWidget* old = bar->cornerWidget(corner)) {
+      bar->setCornerWidget(nullptr, corner);
+      delete old;
+    }
+  if (!child) {
+    bar->update();
+    return;
+  }
+  QStyle* style = bar->style();
+  const int size = std::max(16, std::min(22, metrics().menu_bar_height - 2));
+
+  auto* icon = small_button(bar, backend_state().app_icon, QObject::tr("System menu"), size);
+  auto* menu = new QMenu(icon);
+  QObject::connect(menu, &QMenu::aboutToShow, menu, [menu, child] { fill_system_menu(menu, child); });
+  fill_system_menu(menu, child);
+  icon->setMenu(menu);
+  icon->setPopupMode(QToolButton::InstantPopup);
+  icon->setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; width: 0px; }"));
+  bar->setCornerWidget(icon, Qt::TopLeftCorner);
+
+  auto* buttons = new QWidget(bar);
+  auto* row = new QHBoxLayout(buttons);
+  row->setContentsMargins(0, 0, 2, 0);
+  row->setSpacing(0);
+  struct Spec {
+    QStyle::StandardPixmap pixmap;
+    const char* tip;
+    WPARAM command;
+  };
+  for (const Spec& s : {Spec{QStyle::SP_TitleBarMinButton, "Minimize", SC_MINIMIZE},
+                        Spec{QStyle::SP_TitleBarNormalButton, "Restore", SC_RESTORE},
+                        Spec{QStyle::SP_TitleBarCloseButton, "Close", SC_CLOSE}}) {
+    QToolButton* b = small_button(buttons, style->standardIcon(s.pixmap), QObject::tr(s.tip), size);
+    const WPARAM command = s.command;
+    QObject::connect(b, &QToolButton::clicked, b, [child, command] { post_sys_command(child, command); });
+    row->addWidget(b);
+  }
+  bar->setCornerWidget(buttons, Qt::TopRightCorner);
+  icon->show();
+  buttons->show();
+  bar->update();
+}
+
+}  // namespace lumette::qt

@@ -1,0 +1,328 @@
+// The widgets that show windows: top-level frames, MDI areas and
+// subwindows, client areas; and the filter that routes their keys and drops.
+#include <QCloseEvent>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPaintEvent>
+#include <QStyle>
+#include <QStyleOptionTitleBar>
+#include <QWindowStateChangeEvent>
+
+#include "qt/desktop.h"
+#include "qt/drop_target.h"
+#include "window/core.h"
+
+namespace lumette::qt {
+
+namespace {
+
+// The colour under a window's front image: black for a window that renders
+// with OpenGL, else its class brush, else the style's window colour.
+QColor fill_colour(Window* w, const QPalette& palette) {
+  if (!w) return Qt::black;
+  if (w->pixel_format) return Qt::black;
+  if (w->cls)
+    if (const Brush* b = from_handle<Brush>(w->cls->background)) switch (b->which) {
+        case WHITE_BRUSH: return QColor(255, 255, 255);
+        case LTGRAY_BRUSH: return QColor(192, 192, 192);
+        case GRAY_BRUSH: return QColor(128, 128, 128);
+        case DKGRAY_BRUSH: return QColor(64, 64, 64);
+        case BLACK_BRUSH: return QColor(0, 0, 0);
+        default: break;
+      }
+  return palette.color(QPalette::Window);
+}
+
+ShowState show_state_of(HWND hwnd) {
+  Window* w = window_of(hwnd);
+  return w ? w->show_state : ShowState::normal;
+}
+
+}  // namespace
+
+void fill_system_menu(QMenu* menu, HWND child) {
+  menu->clear();
+  const ShowState st = show_state_of(child);
+  auto add = [&](const QString& text, WPARAM command, bool enabled) {
+    QAction* a = menu->addAction(text);
+    a->setEnabled(enabled);
+    QObject::connect(a, &QAction::triggered, a, [child, command] { post_sys_command(child, command); });
+  };
+  QStyle* style = menu->style();
+  add(QObject::tr("&Restore"), SC_RESTORE, st != ShowState::normal);
+  menu->actions().back()->setIcon(style->standardIcon(QStyle::SP_TitleBarNormalButton));
+  add(QObject::tr("Mi&nimize"), SC_MINIMIZE, st != ShowState::minimized);
+  menu->actions().back()->setIcon(style->standardIcon(QStyle::SP_TitleBarMinButton));
+  add(QObject::tr("Ma&ximize"), SC_MAXIMIZE, st != ShowState::maximized);
+  menu->actions().back()->setIcon(style->standardIcon(QStyle::SP_TitleBarMaxButton));
+  menu->addSeparator();
+  add(QObject::tr("&Close\tCtrl+F4"), SC_CLOSE, true);
+  menu->actions().back()->setIcon(style->standardIcon(QStyle::SP_TitleBarCloseButton));
+  menu->addSeparator();
+  add(QObject::tr("Nex&t\tCtrl+F6"), SC_NEXTWINDOW, true);
+}
+
+// ---------------------------------------------------------------- client areas
+
+ClientWidget::ClientWidget(HWND hwnd, QWidget* parent) : QWidget(parent), hwnd_(hwnd) {
+  setAttribute(Qt::WA_OpaquePaintEvent);
+  setAutoFillBackground(false);
+  setFocusPolicy(Qt::StrongFocus);
+  setMinimumSize(0, 0);
+}
+
+void ClientWidget::paintEvent(QPaintEvent* event) {
+  QPainter painter(this);
+  Window* w = window_of(hwnd_);
+  QRegion rest = event->region();
+  if (w) {
+    const FrontImage& f = w->front;
+    if (f.width > 0 && f.height > 0 &&
+        f.pixels.size() >= static_cast<std::size_t>(f.width) * static_cast<std::size_t>(f.height)) {
+      // Wraps the pixels without a copy; the painter clips to the region.
+      const QImage image(reinterpret_cast<const uchar*>(f.pixels.data()), f.width, f.height, f.width * 4,
+                         QImage::Format_RGB32);
+      painter.drawImage(0, 0, image);
+      rest -= QRect(0, 0, f.width, f.height);
+    }
+  }
+  const QColor fill = fill_colour(w, palette());
+  for (const QRect& r : rest) painter.fillRect(r, fill);
+}
+
+// A plain child window's widget is its whole window; the others are placed
+// by their frame or subwindow.
+void ClientWidget::moveEvent(QMoveEvent* event) {
+  QWidget::moveEvent(event);
+  if (NativeWindow* nw = native_of(hwnd_); nw && nw->outer == this) report_geometry(hwnd_, geometry());
+}
+
+void ClientWidget::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  if (NativeWindow* nw = native_of(hwnd_); nw && nw->outer == this) report_geometry(hwnd_, geometry());
+}
+
+// ---------------------------------------------------------------- top-level frames
+
+FrameWidget::FrameWidget(HWND hwnd) : QWidget(nullptr, Qt::Window), hwnd_(hwnd) {
+  setAttribute(Qt::WA_QuitOnClose, false);
+  setAttribute(Qt::WA_DeleteOnClose, false);
+}
+
+QMenuBar* FrameWidget::ensure_menu_bar() {
+  if (!bar_) {
+    bar_ = new QMenuBar(this);
+    bar_->setNativeMenuBar(false);  // its height is part of the window's insets
+    tag_widget(bar_, hwnd_);        // drops on it reach the frame
+  }
+  return bar_;
+}
+
+void FrameWidget::lay_out() {
+  Window* w = window_of(hwnd_);
+  if (!w) return;
+  const bool has_menu = menu_of(w->menu) != nullptr;
+  if (bar_) {
+    bar_->setVisible(has_menu);
+    if (has_menu) bar_->setGeometry(0, 0, width(), std::min(metrics().menu_bar_height, int(w->nc.top)));
+  }
+  if (client_)
+    client_->setGeometry(w->nc.left, w->nc.top, std::max(0, width() - w->nc.left - w->nc.right),
+                         std::max(0, height() - w->nc.top - w->nc.bottom));
+}
+
+void FrameWidget::closeEvent(QCloseEvent* event) {
+  // The window procedure decides: the platform's caption close button.
+  event->ignore();
+  if (hwnd_ && !backend_state().syncing) post_sys_command(hwnd_, SC_CLOSE);
+}
+
+void FrameWidget::report() {
+  if (hwnd_) report_geometry(hwnd_, geometry());
+}
+
+void FrameWidget::moveEvent(QMoveEvent* event) {
+  QWidget::moveEvent(event);
+  report();
+}
+
+void FrameWidget::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  lay_out();
+  report();
+}
+
+void FrameWidget::changeEvent(QEvent* event) {
+  QWidget::changeEvent(event);
+  if (event->type() != QEvent::WindowStateChange || !hwnd_ || backend_state().syncing) return;
+  // The window manager minimised, maximised or restored us.
+  const Qt::WindowStates st = windowState();
+  const ShowState now = show_state_of(hwnd_);
+  if ((st & Qt::WindowMinimized) && now != ShowState::minimized)
+    post_sys_command(hwnd_, SC_MINIMIZE);
+  else if ((st & Qt::WindowMaximized) && !(st & Qt::WindowMinimized) && now != ShowState::maximized)
+    post_sys_command(hwnd_, SC_MAXIMIZE);
+  else if (!(st & (Qt::WindowMinimized | Qt::WindowMaximized)) && now != ShowState::normal)
+    post_sys_command(hwnd_, SC_RESTORE);
+}
+
+// ---------------------------------------------------------------- MDI subwindows
+
+void configure_subwindow(QMdiSubWindow* sub) {
+  sub->setAttribute(Qt::WA_DeleteOnClose, false);
+  // The core places subwindows, maximised ones partly outside the area;
+  // nothing may clamp that.
+  sub->setMinimumSize(1, 1);
+}
+
+SubWindow::SubWindow(HWND hwnd) : QMdiSubWindow(nullptr), hwnd_(hwnd) {
+  configure_subwindow(this);
+  // Our own system menu: its entries post system commands, and it carries
+  // no shortcuts that would act behind the core's back.
+  auto* menu = new QMenu(this);
+  connect(menu, &QMenu::aboutToShow, menu, [this, menu] { fill_system_menu(menu, hwnd_); });
+  fill_system_menu(menu, hwnd_);
+  setSystemMenu(menu);
+}
+
+bool SubWindow::event(QEvent* event) {
+  if (event->type() == QEvent::WindowStateChange) {
+    // Caption buttons and double clicks ask Qt to minimise, maximise or
+    // restore. QMdiSubWindow never gets to act on that: the state is put
+    // back and the request goes to the core as a system command.
+    static bool reverting = false;
+    if (reverting) return true;
+    const auto* change = static_cast<QWindowStateChangeEvent*>(event);
+    const Qt::WindowStates asked = windowState(), before = change->oldState();
+    if (asked == before) return true;
+    reverting = true;
+    setWindowState(before);
+    reverting = false;
+    if (!hwnd_ || backend_state().syncing) return true;
+    const ShowState now = show_state_of(hwnd_);
+    WPARAM command = SC_RESTORE;
+    if ((asked & Qt::WindowMinimized) && !(before & Qt::WindowMinimized))
+      command = now == ShowState::minimized ? SC_RESTORE : SC_MINIMIZE;
+    else if ((asked & Qt::WindowMaximized) && !(before & Qt::WindowMaximized))
+      command = now == ShowState::maximized ? SC_RESTORE : SC_MAXIMIZE;
+    post_sys_command(hwnd_, command);
+    return true;
+  }
+  return QMdiSubWindow::event(event);
+}
+
+void SubWindow::mouseDoubleClickEvent(QMouseEvent* event) {
+  // A double click on an iconic window's caption restores it.
+  if (hwnd_ && show_state_of(hwnd_) == ShowState::minimized && event->button() == Qt::LeftButton) {
+    post_sys_command(hwnd_, SC_RESTORE);
+    event->accept();
+    return;
+  }
+  QMdiSubWindow::mouseDoubleClickEvent(event);
+}
+
+void SubWindow::closeEvent(QCloseEvent* event) {
+  event->ignore();
+  if (hwnd_ && !backend_state().syncing) post_sys_command(hwnd_, SC_CLOSE);
+}
+
+void SubWindow::report() {
+  if (hwnd_) report_geometry(hwnd_, geometry());
+}
+
+void SubWindow::moveEvent(QMoveEvent* event) {
+  QMdiSubWindow::moveEvent(event);
+  report();
+}
+
+void SubWindow::resizeEvent(QResizeEvent* event) {
+  QMdiSubWindow::resizeEvent(event);
+  report();
+}
+
+// ---------------------------------------------------------------- the MDI area
+
+void configure_area(QMdiArea* area) {
+  // The client coordinates of the "mdiclient" window are the viewport's: no
+  // frame, and no scrolling that would shift them.
+  area->setFrameShape(QFrame::NoFrame);
+  area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  area->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  area->setOption(QMdiArea::DontMaximizeSubWindowOnActivation);
+  area->setActivationOrder(QMdiArea::CreationOrder);
+}
+
+MdiArea::MdiArea(HWND hwnd, QWidget* parent) : QMdiArea(parent), hwnd_(hwnd) {
+  configure_area(this);
+  connect(this, &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow* sub) {
+    // Qt says a subwindow became active. When that is the user's doing
+    // (not ours, and not the window losing focus) the core hears of it.
+    if (backend_state().syncing || !sub || !hwnd_) return;
+    HWND child = hwnd_of_widget(sub);
+    Window* client = window_of(hwnd_);
+    if (!window_of(child) || !client || !client->mdi || client->mdi->active == child) return;
+    Reporting rep;
+    core::user_activate_mdi_child(child);
+  });
+}
+
+bool MdiArea::eventFilter(QObject* watched, QEvent* event) {
+  // QMdiArea switches subwindows on Ctrl+Tab by itself; here the key goes
+  // to the window as a key message and TranslateMDISysAccel decides.
+  if (event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease) {
+    const auto* key = static_cast<QKeyEvent*>(event);
+    if ((key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab) && (key->modifiers() & Qt::ControlModifier))
+      return false;
+  }
+  return QMdiArea::eventFilter(watched, event);
+}
+
+void MdiArea::moveEvent(QMoveEvent* event) {
+  QMdiArea::moveEvent(event);
+  if (hwnd_) report_geometry(hwnd_, geometry());
+}
+
+void MdiArea::resizeEvent(QResizeEvent* event) {
+  QMdiArea::resizeEvent(event);
+  if (hwnd_) report_geometry(hwnd_, geometry());
+}
+
+// ---------------------------------------------------------------- keys and drops
+
+bool EventRouter::eventFilter(QObject* watched, QEvent* event) {
+  switch (event->type()) {
+    case QEvent::DragEnter:
+    case QEvent::DragMove:
+    case QEvent::DragLeave:
+    case QEvent::Drop:
+      if (HWND h = hwnd_of_widget(watched)) return handle_drag_event(h, event);
+      return false;
+    case QEvent::ShortcutOverride: {
+      // The MDI keys must arrive as keys, whatever shortcut Qt may know.
+      if (qobject_cast<QMenuBar*>(watched)) return false;
+      auto* key = static_cast<QKeyEvent*>(event);
+      const bool ctrl = (key->modifiers() & Qt::ControlModifier) && !(key->modifiers() & Qt::AltModifier);
+      const int k = key->key();
+      if (ctrl && (k == Qt::Key_F4 || k == Qt::Key_F6 || k == Qt::Key_Tab || k == Qt::Key_Backtab)) {
+        key->accept();
+        return true;
+      }
+      return false;
+    }
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease: {
+      if (qobject_cast<QMenuBar*>(watched)) return false;  // its own keyboard navigation
+      HWND h = hwnd_of_widget(watched);
+      if (!window_of(h)) return false;
+      // Keys go to the window with the keyboard focus, as on the platform.
+      HWND target = GetFocus();
+      if (!target || top_level_of(target) != top_level_of(h)) target = h;
+      return post_key_event(target, event);
+    }
+    default: return false;
+  }
+}
+
+}  // namespace lumette::qt
