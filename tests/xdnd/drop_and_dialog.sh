@@ -117,4 +117,5 @@ dialog)
   fail "unknown mode $mode"
   ;;
 esac
+[ -n "${LUMETTE_TEST_VERBOSE:-}" ] && cat "$work/out"
 echo "ok: $mode"
