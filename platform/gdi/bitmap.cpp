@@ -102,7 +102,7 @@ HBITMAP load_file(const std::string& path) {
 
   // Everything else decodes from the pixel data read into memory.
   const std::size_t size = static_cast<std::size_t>(header.pixel_bytes);
-  bmp::Pixels data(static_cast<std::uint8_t*>(std::malloc(size ? size : 1)));
+  bmp::Pixels data = bmp::Pixels::allocate(size);
   if (!data) return fail(ERROR_NOT_ENOUGH_MEMORY, "not enough memory to read the file");
   if (!file.read_at(data.get(), size, header.pixel_offset))
     return fail(ERROR_BAD_FORMAT, "the file changed while it was read");

@@ -1,8 +1,11 @@
 #include "gdi/bmp_decode.h"
 
+#include <sys/mman.h>
+
 #include <algorithm>
 #include <bit>
 #include <climits>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 #include <vector>
@@ -403,12 +406,60 @@ Status parse(const std::uint8_t* head, std::size_t head_size, std::uint64_t file
   return {};
 }
 
+namespace {
+constexpr std::size_t kHugePage = std::size_t{2} << 20;
+constexpr std::size_t kMapAtLeast = std::size_t{4} << 20;
+constexpr std::size_t kPage = 4096;
+}  // namespace
+
+Pixels Pixels::allocate(std::size_t size) {
+  Pixels p;
+  if (size < kMapAtLeast) {
+    p.data_ = static_cast<std::uint8_t*>(std::malloc(size ? size : 1));
+    return p;
+  }
+  // Map a huge page more than needed, then trim to a huge-page boundary.
+  const std::size_t length = (size + kPage - 1) / kPage * kPage;
+  const std::size_t span = length + kHugePage;
+  void* raw = ::mmap(nullptr, span, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (raw == MAP_FAILED) return p;
+  const auto start = reinterpret_cast<std::uintptr_t>(raw);
+  const std::uintptr_t aligned = (start + kHugePage - 1) & ~static_cast<std::uintptr_t>(kHugePage - 1);
+  if (aligned > start) ::munmap(raw, aligned - start);
+  const std::uintptr_t tail = aligned + length;
+  if (start + span > tail) ::munmap(reinterpret_cast<void*>(tail), start + span - tail);
+  ::madvise(reinterpret_cast<void*>(aligned), length, MADV_HUGEPAGE);  // a hint: fine to fail
+  p.data_ = reinterpret_cast<std::uint8_t*>(aligned);
+  p.mapped_ = length;
+  return p;
+}
+
+Pixels& Pixels::operator=(Pixels&& other) noexcept {
+  if (this != &other) {
+    release();
+    data_ = other.data_;
+    mapped_ = other.mapped_;
+    other.data_ = nullptr;
+    other.mapped_ = 0;
+  }
+  return *this;
+}
+
+void Pixels::release() {
+  if (mapped_)
+    ::munmap(data_, mapped_);
+  else
+    std::free(data_);
+  data_ = nullptr;
+  mapped_ = 0;
+}
+
 Status allocate(const Header& header, Image& image) {
   image.width = header.width;
   image.height = header.height;
   image.stride = static_cast<std::size_t>(row_stride(static_cast<std::uint64_t>(header.width), 24));
   // Within kMaxPixels, so the size cannot overflow.
-  image.pixels.reset(static_cast<std::uint8_t*>(std::malloc(image.size())));
+  image.pixels = Pixels::allocate(image.size());
   if (!image.pixels) {
     image = Image{};
     return Status{"not enough memory for the picture", true};

@@ -36,8 +36,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
-#include <memory>
 #include <string>
 
 namespace lumette::bmp {
@@ -70,10 +68,31 @@ struct Header {
   bool rows_as_stored() const { return bits == 24 && encoding == Encoding::rgb && !top_down; }
 };
 
-struct FreeDeleter {
-  void operator()(std::uint8_t* p) const { std::free(p); }
+// A block of pixel memory. Large blocks are mapped on their own and asked
+// for huge pages: a fresh 48 MiB picture then costs a few faults instead of
+// twelve thousand, which is most of the time of a load.
+class Pixels {
+ public:
+  Pixels() = default;
+  // Null when there is not enough memory.
+  static Pixels allocate(std::size_t size);
+  Pixels(Pixels&& other) noexcept : data_(other.data_), mapped_(other.mapped_) {
+    other.data_ = nullptr;
+    other.mapped_ = 0;
+  }
+  Pixels& operator=(Pixels&& other) noexcept;
+  Pixels(const Pixels&) = delete;
+  Pixels& operator=(const Pixels&) = delete;
+  ~Pixels() { release(); }
+
+  std::uint8_t* get() const { return data_; }
+  explicit operator bool() const { return data_ != nullptr; }
+
+ private:
+  void release();
+  std::uint8_t* data_ = nullptr;
+  std::size_t mapped_ = 0;  // length of the mapping; 0 for the C heap
 };
-using Pixels = std::unique_ptr<std::uint8_t[], FreeDeleter>;
 
 // A decoded picture: 24-bit rows, bottom row first, `stride` bytes apart.
 struct Image {
