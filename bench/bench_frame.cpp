@@ -146,10 +146,22 @@ void BareEglFrame(benchmark::State& state) {
   EGLint major = 0, minor = 0;
   if (!eglInitialize(display, &major, &minor) || !eglBindAPI(EGL_OPENGL_API))
     return state.SkipWithError("no EGL display");
-  const EGLint config_attributes[] = {EGL_RED_SIZE,     8, EGL_GREEN_SIZE,   8,
-                                      EGL_BLUE_SIZE,    8, EGL_ALPHA_SIZE,   0,
-                                      EGL_DEPTH_SIZE,   24, EGL_STENCIL_SIZE, 8,
-                                      EGL_SURFACE_TYPE, EGL_PBUFFER_BIT, EGL_RENDERABLE_TYPE, EGL_OPENGL_BIT,
+  const EGLint config_attributes[] = {EGL_RED_SIZE,
+                                      8,
+                                      EGL_GREEN_SIZE,
+                                      8,
+                                      EGL_BLUE_SIZE,
+                                      8,
+                                      EGL_ALPHA_SIZE,
+                                      0,
+                                      EGL_DEPTH_SIZE,
+                                      24,
+                                      EGL_STENCIL_SIZE,
+                                      8,
+                                      EGL_SURFACE_TYPE,
+                                      EGL_PBUFFER_BIT,
+                                      EGL_RENDERABLE_TYPE,
+                                      EGL_OPENGL_BIT,
                                       EGL_NONE};
   // EGL sorts deeper colour first; take the plain 8-bit RGB config the
   // layer picks for the view windows, not a 10-bit one.
@@ -168,7 +180,8 @@ void BareEglFrame(benchmark::State& state) {
   const EGLint surface_attributes[] = {EGL_WIDTH, size.width, EGL_HEIGHT, size.height, EGL_NONE};
   EGLSurface surface = eglCreatePbufferSurface(display, config, surface_attributes);
   EGLContext context = eglCreateContext(display, config, EGL_NO_CONTEXT, nullptr);
-  if (surface == EGL_NO_SURFACE || context == EGL_NO_CONTEXT || !eglMakeCurrent(display, surface, surface, context))
+  if (surface == EGL_NO_SURFACE || context == EGL_NO_CONTEXT ||
+      !eglMakeCurrent(display, surface, surface, context))
     return state.SkipWithError("no EGL context");
   const GLuint texture = set_up_scene(size);
   std::vector<std::uint32_t> pixels(std::size_t(size.width) * size.height);
@@ -185,8 +198,18 @@ void BareEglFrame(benchmark::State& state) {
   // The display is the process's: the layer uses it too, so it stays up.
 }
 
-BENCHMARK(LayerFrame)->Args({256, 256})->Args({1024, 768})->Unit(benchmark::kMicrosecond)->UseRealTime()->Repetitions(5);
-BENCHMARK(BareEglFrame)->Args({256, 256})->Args({1024, 768})->Unit(benchmark::kMicrosecond)->UseRealTime()->Repetitions(5);
+BENCHMARK(LayerFrame)
+    ->Args({256, 256})
+    ->Args({1024, 768})
+    ->Unit(benchmark::kMicrosecond)
+    ->UseRealTime()
+    ->Repetitions(5);
+BENCHMARK(BareEglFrame)
+    ->Args({256, 256})
+    ->Args({1024, 768})
+    ->Unit(benchmark::kMicrosecond)
+    ->UseRealTime()
+    ->Repetitions(5);
 
 // Keeps each benchmark's median time per frame (or its only run's) so that
 // main() can print the ratios.
@@ -217,8 +240,10 @@ int main(int argc, char** argv) {
     const std::string suffix = std::string("/") + size;
     const auto layer = reporter.frame_time.find("LayerFrame" + suffix);
     const auto bare = reporter.frame_time.find("BareEglFrame" + suffix);
-    if (layer == reporter.frame_time.end() || bare == reporter.frame_time.end() || bare->second <= 0) continue;
-    std::printf("frame %s: layer / bare EGL = %.3f (goal: within 1.10)\n", size, layer->second / bare->second);
+    if (layer == reporter.frame_time.end() || bare == reporter.frame_time.end() || bare->second <= 0)
+      continue;
+    std::printf("frame %s: layer / bare EGL = %.3f (goal: within 1.10)\n", size,
+                layer->second / bare->second);
   }
   benchmark::Shutdown();
   return 0;

@@ -116,15 +116,19 @@ EglContext::~EglContext() {
   --g_live_contexts;
 }
 
-std::size_t EglContext::live() { return g_live_contexts; }
+std::size_t EglContext::live() {
+  return g_live_contexts;
+}
 
 EglSurface::EglSurface(std::shared_ptr<Display> display, EGLSurface surface)
     : display_(std::move(display)), surface_(surface) {}
 
-EglSurface::~EglSurface() { eglDestroySurface(display_->handle(), surface_); }
+EglSurface::~EglSurface() {
+  eglDestroySurface(display_->handle(), surface_);
+}
 
-std::unique_ptr<EglSurface> make_pbuffer(const std::shared_ptr<Display>& display, EGLConfig config,
-                                         int width, int height) {
+std::unique_ptr<EglSurface> make_pbuffer(const std::shared_ptr<Display>& display, EGLConfig config, int width,
+                                         int height) {
   const EGLint attributes[] = {EGL_WIDTH, width > 0 ? width : 1, EGL_HEIGHT, height > 0 ? height : 1,
                                EGL_NONE};
   EGLSurface surface = eglCreatePbufferSurface(display->handle(), config, attributes);

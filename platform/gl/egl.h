@@ -137,7 +137,7 @@ Display* display();
 void release_current();
 
 // Creates a pbuffer of the given size (at least 1 x 1) for a config.
-std::unique_ptr<EglSurface> make_pbuffer(const std::shared_ptr<Display>& display, EGLConfig config,
-                                         int width, int height);
+std::unique_ptr<EglSurface> make_pbuffer(const std::shared_ptr<Display>& display, EGLConfig config, int width,
+                                         int height);
 
 }  // namespace lumette::gl

@@ -31,9 +31,9 @@ int best_format(const std::vector<PixelFormat>& formats, const PIXELFORMATDESCRI
     if (f.red < red || f.green < green || f.blue < blue || f.alpha < pfd.cAlphaBits ||
         f.depth < pfd.cDepthBits || f.stencil < pfd.cStencilBits)
       continue;
-    const auto spare = std::make_tuple((f.red - red) + (f.green - green) + (f.blue - blue),
-                                       f.depth - pfd.cDepthBits, f.stencil - pfd.cStencilBits,
-                                       f.alpha - pfd.cAlphaBits);
+    const auto spare =
+        std::make_tuple((f.red - red) + (f.green - green) + (f.blue - blue), f.depth - pfd.cDepthBits,
+                        f.stencil - pfd.cStencilBits, f.alpha - pfd.cAlphaBits);
     if (!best_spare || spare < *best_spare) {
       best_spare = spare;
       best = static_cast<int>(i) + 1;
@@ -149,7 +149,8 @@ int DescribePixelFormat(HDC dc, int format, UINT size, PIXELFORMATDESCRIPTOR* pf
     SetLastError(ERROR_INVALID_PARAMETER);
     return 0;
   }
-  const PIXELFORMATDESCRIPTOR described = gl::describe(display->formats()[static_cast<std::size_t>(format) - 1]);
+  const PIXELFORMATDESCRIPTOR described =
+      gl::describe(display->formats()[static_cast<std::size_t>(format) - 1]);
   std::memcpy(pfd, &described, size < sizeof described ? size : sizeof described);
   return count;
 }

@@ -55,7 +55,9 @@
 namespace lumette::gl {
 namespace {
 
-ClientSurface* surface_of(Window* w) { return w ? static_cast<ClientSurface*>(w->gl_surface.get()) : nullptr; }
+ClientSurface* surface_of(Window* w) {
+  return w ? static_cast<ClientSurface*>(w->gl_surface.get()) : nullptr;
+}
 
 Window* window_of_dc(HDC dc) {
   DeviceContext* d = dc_of(dc);
@@ -143,7 +145,8 @@ bool read_back_not_current(ClientSurface& surface) {
 
   auto* current = from_handle<GlContext>(s.context);
   if (current && s.surface)
-    eglMakeCurrent(s.context_display, s.surface->egl->handle(), s.surface->egl->handle(), current->egl->handle());
+    eglMakeCurrent(s.context_display, s.surface->egl->handle(), s.surface->egl->handle(),
+                   current->egl->handle());
   else if (current)
     eglMakeCurrent(s.context_display, EGL_NO_SURFACE, EGL_NO_SURFACE, current->egl->handle());
   else
@@ -155,7 +158,8 @@ bool read_back_not_current(ClientSurface& surface) {
 void present(Window& w, ClientSurface& surface) {
   FrontImage& front = w.front;
   if (front.width == surface.width && front.height == surface.height &&
-      std::memcmp(front.pixels.data(), surface.back.data(), surface.back.size() * sizeof(std::uint32_t)) == 0)
+      (surface.back.empty() || std::memcmp(front.pixels.data(), surface.back.data(),
+                                           surface.back.size() * sizeof(std::uint32_t)) == 0))
     return;
   front.pixels.swap(surface.back);
   front.width = surface.width;
@@ -237,9 +241,13 @@ BOOL wglMakeCurrent(HDC dc, HGLRC rc) {
   return TRUE;
 }
 
-HGLRC wglGetCurrentContext() { return gl::state().context; }
+HGLRC wglGetCurrentContext() {
+  return gl::state().context;
+}
 
-HDC wglGetCurrentDC() { return gl::state().dc; }
+HDC wglGetCurrentDC() {
+  return gl::state().dc;
+}
 
 BOOL SwapBuffers(HDC dc) {
   Window* w = gl::window_of_dc(dc);
@@ -265,7 +273,9 @@ BOOL SwapBuffers(HDC dc) {
 
 namespace lumette::testing {
 
-std::size_t live_egl_contexts() { return gl::EglContext::live(); }
+std::size_t live_egl_contexts() {
+  return gl::EglContext::live();
+}
 
 void reopen_gl() {
   gl::release_current();

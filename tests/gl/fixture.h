@@ -3,8 +3,8 @@
 // read pixels on real EGL rendering.
 #pragma once
 
-#include <gtest/gtest.h>
 #include <GL/gl.h>
+#include <gtest/gtest.h>
 
 #include <cstdint>
 #include <vector>
@@ -30,7 +30,9 @@ inline PIXELFORMATDESCRIPTOR view_request() {
   return pfd;
 }
 
-inline const lumette::FrontImage& front(HWND hwnd) { return lumette::window_of(hwnd)->front; }
+inline const lumette::FrontImage& front(HWND hwnd) {
+  return lumette::window_of(hwnd)->front;
+}
 
 // Forwards to the null backend and counts the frames it is told about.
 class CountingBackend : public lumette::Backend {
@@ -115,8 +117,8 @@ class GlTest : public ::testing::Test {
   static ::testing::AssertionResult all_pixels(HWND hwnd, std::uint32_t xrgb) {
     const lumette::FrontImage& f = front(hwnd);
     if (f.pixels.size() != std::size_t(f.width) * f.height || f.pixels.empty())
-      return ::testing::AssertionFailure() << "front image is " << f.width << "x" << f.height << " with "
-                                           << f.pixels.size() << " pixels";
+      return ::testing::AssertionFailure()
+             << "front image is " << f.width << "x" << f.height << " with " << f.pixels.size() << " pixels";
     for (std::size_t i = 0; i < f.pixels.size(); ++i)
       if (f.pixels[i] != xrgb)
         return ::testing::AssertionFailure() << "pixel (" << i % f.width << ", " << i / f.width << ") is 0x"

@@ -1,8 +1,9 @@
 // Pixel formats: what ChoosePixelFormat picks, what the context then has,
 // and SetPixelFormat's once-per-window rule.
-#include "gl/fixture.h"
-
+#include <GL/gl.h>
 #include <GL/glext.h>
+
+#include "gl/fixture.h"
 
 namespace gl_test {
 namespace {
