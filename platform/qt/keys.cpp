@@ -2,6 +2,7 @@
 // key-data bits of lParam and the state of Ctrl, Shift and Alt.
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <bitset>
 
 #include "qt/desktop.h"
 #include "window/core.h"
@@ -141,6 +142,11 @@ bool post_key_event(HWND target, QEvent* event) {
   const Mapped m = virtual_key(e);
   if (!m.vk || !window_of(target)) return false;
   const bool down = event->type() == QEvent::KeyPress;
+  // A release whose press went elsewhere (a menu mnemonic took it) posts
+  // nothing: the application sees whole key strokes only.
+  static std::bitset<256> posted_down;
+  if (!down && !posted_down[m.vk]) return true;
+  posted_down[m.vk] = down;
   const Qt::KeyboardModifiers mods = e.modifiers();
   core::KeyState keys{(mods & Qt::ControlModifier) != 0, (mods & Qt::ShiftModifier) != 0,
                       (mods & Qt::AltModifier) != 0};

@@ -92,6 +92,21 @@ void ClientWidget::paintEvent(QPaintEvent* event) {
   for (const QRect& r : rest) painter.fillRect(r, fill);
 }
 
+// A click in a client area activates the MDI child it lies in, as the
+// platform's mouse activation does, and takes the keyboard focus.
+void ClientWidget::mousePressEvent(QMouseEvent* event) {
+  for (Window* w = window_of(hwnd_); w; w = w->parent)
+    if (Window* client = core::mdi_client_of(w)) {
+      if (client->mdi->active != w->handle && !backend_state().syncing) {
+        Reporting rep;
+        core::user_activate_mdi_child(w->handle);
+      }
+      break;
+    }
+  if (hwnd_ && focusPolicy() != Qt::NoFocus) setFocus(Qt::MouseFocusReason);
+  event->accept();
+}
+
 // A plain child window's widget is its whole window; the others are placed
 // by their frame or subwindow.
 void ClientWidget::moveEvent(QMoveEvent* event) {
@@ -192,13 +207,16 @@ bool SubWindow::event(QEvent* event) {
     // Caption buttons and double clicks ask Qt to minimise, maximise or
     // restore. QMdiSubWindow never gets to act on that: the state is put
     // back and the request goes to the core as a system command.
+    // Only the size states are the core's; Qt::WindowActive is Qt's own
+    // bookkeeping of the active subwindow.
     static bool reverting = false;
     if (reverting) return true;
+    constexpr Qt::WindowStates sizes = Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen;
     const auto* change = static_cast<QWindowStateChangeEvent*>(event);
     const Qt::WindowStates asked = windowState(), before = change->oldState();
-    if (asked == before) return true;
+    if ((asked & sizes) == (before & sizes)) return QMdiSubWindow::event(event);
     reverting = true;
-    setWindowState(before);
+    setWindowState((before & sizes) | (asked & ~sizes));
     reverting = false;
     if (!hwnd_ || backend_state().syncing) return true;
     const ShowState now = show_state_of(hwnd_);

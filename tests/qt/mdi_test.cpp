@@ -1,0 +1,222 @@
+// The user's actions on MDI children, through the Qt widgets, reach the core
+// once each; the core's own placement is not echoed back.
+#include <QMouseEvent>
+#include <QToolButton>
+
+#include "fixture.h"
+
+namespace lumette::testqt {
+namespace {
+
+RECT window_rect_in_client(HWND h) {
+  RECT r;
+  GetWindowRect(h, &r);
+  POINT o{0, 0};
+  ClientToScreen(QtBackendTest::client, &o);
+  return RECT{r.left - o.x, r.top - o.y, r.right - o.x, r.bottom - o.y};
+}
+
+QRect qrect(const RECT& r) { return QRect(r.left, r.top, r.right - r.left, r.bottom - r.top); }
+
+using MdiUser = QtBackendTest;
+
+TEST_F(MdiUser, MoveAndResizeOfASubwindowDeliverOneNotificationEach) {
+  HWND a = child(u"A", 10, 10, 300, 200);
+  ASSERT_TRUE(sub(a));
+  watch();
+  sub(a)->move(40, 30);
+  EXPECT_EQ(count(a, WM_WINDOWPOSCHANGED), 1);
+  ASSERT_TRUE(last(a, WM_WINDOWPOSCHANGED));
+  EXPECT_TRUE(last(a, WM_WINDOWPOSCHANGED)->pos_flags & SWP_NOSIZE) << "a move is not a resize";
+  EXPECT_EQ(count(a, WM_SIZE), 0);
+  EXPECT_EQ(qrect(window_rect_in_client(a)), QRect(40, 30, 300, 200));
+
+  watch();
+  sub(a)->resize(360, 220);
+  EXPECT_EQ(count(a, WM_WINDOWPOSCHANGED), 1);
+  ASSERT_TRUE(last(a, WM_WINDOWPOSCHANGED));
+  EXPECT_FALSE(last(a, WM_WINDOWPOSCHANGED)->pos_flags & SWP_NOSIZE);
+  RECT rc;
+  GetClientRect(a, &rc);
+  EXPECT_EQ(QSize(rc.right, rc.bottom), client_widget(a)->size());
+  pump();
+  EXPECT_GE(count(a, WM_PAINT), 1) << "CS_HREDRAW | CS_VREDRAW repaint after the user's resize";
+}
+
+TEST_F(MdiUser, DraggingTheCaptionMovesTheWindowThroughTheCore) {
+  HWND a = child(u"A", 10, 10, 300, 200);
+  QMdiSubWindow* s = sub(a);
+  const QPoint grab(150, qt::metrics().subwindow.top / 2);  // on the caption
+  auto send = [&](QEvent::Type type, QPoint local, Qt::MouseButtons buttons) {
+    QMouseEvent e(type, QPointF(local), QPointF(s->mapToGlobal(local)),
+                  type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton, buttons, Qt::NoModifier);
+    QApplication::sendEvent(s, &e);
+  };
+  watch();
+  send(QEvent::MouseMove, grab, Qt::NoButton);  // the pointer arrives over the caption
+  send(QEvent::MouseButtonPress, grab, Qt::LeftButton);
+  send(QEvent::MouseMove, grab + QPoint(30, 20), Qt::LeftButton);
+  send(QEvent::MouseButtonRelease, grab + QPoint(30, 20), Qt::NoButton);
+  pump();
+  EXPECT_EQ(qrect(window_rect_in_client(a)), QRect(40, 30, 300, 200));
+  EXPECT_EQ(s->geometry(), QRect(40, 30, 300, 200));
+  EXPECT_EQ(count(a, WM_WINDOWPOSCHANGED), 1);
+}
+
+TEST_F(MdiUser, TheCoresOwnPlacementIsNotEchoed) {
+  HWND a = child(u"A", 10, 10, 300, 200);
+  HWND b = child(u"B", 30, 30, 300, 200);
+  watch();
+  MoveWindow(a, 50, 60, 250, 150, TRUE);
+  EXPECT_EQ(count(a, WM_WINDOWPOSCHANGED), 1);
+  EXPECT_EQ(sub(a)->geometry(), QRect(50, 60, 250, 150));
+
+  watch();
+  SendMessageW(client, WM_MDITILE, MDITILE_VERTICAL, 0);
+  pump();
+  EXPECT_EQ(count(a, WM_WINDOWPOSCHANGED), 1);
+  EXPECT_EQ(count(b, WM_WINDOWPOSCHANGED), 1);
+  for (HWND h : {a, b}) {
+    EXPECT_EQ(sub(h)->geometry(), qrect(window_rect_in_client(h)));
+    EXPECT_TRUE(area()->viewport()->rect().contains(sub(h)->geometry()));
+  }
+}
+
+TEST_F(MdiUser, ClickingASubwindowActivatesIt) {
+  HWND a = child(u"A", 0, 0, 300, 200);
+  HWND b = child(u"B", 320, 0, 300, 200);
+  ASSERT_EQ(active(), b);
+  EXPECT_EQ(area()->currentSubWindow(), sub(b));
+  watch();
+  QWidget* target = client_widget(a);
+  QMouseEvent press(QEvent::MouseButtonPress, QPointF(20, 20), QPointF(target->mapToGlobal(QPoint(20, 20))),
+                    Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(target, &press);
+  QMouseEvent release(QEvent::MouseButtonRelease, QPointF(20, 20), QPointF(target->mapToGlobal(QPoint(20, 20))),
+                      Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+  QApplication::sendEvent(target, &release);
+  pump();
+  EXPECT_EQ(active(), a);
+  EXPECT_EQ(area()->currentSubWindow(), sub(a));
+  EXPECT_EQ(count(a, WM_MDIACTIVATE), 1);
+  EXPECT_EQ(count(b, WM_MDIACTIVATE), 1);
+  EXPECT_EQ(GetWindow(client, GW_CHILD), a) << "the active child is on top";
+}
+
+TEST_F(MdiUser, QtFollowsTheCoresActiveChild) {
+  HWND a = child(u"A");
+  HWND b = child(u"B");
+  HWND c = child(u"C");
+  EXPECT_EQ(area()->currentSubWindow(), sub(c));
+  SendMessageW(client, WM_MDIACTIVATE, reinterpret_cast<WPARAM>(a), 0);
+  pump();
+  EXPECT_EQ(area()->currentSubWindow(), sub(a));
+  DestroyWindow(a);
+  pump();
+  EXPECT_EQ(area()->currentSubWindow(), sub(active()));
+  EXPECT_NE(active(), nullptr);
+  (void)b;
+}
+
+TEST_F(MdiUser, CloseFromTheCaptionAsksTheWindowProcedure) {
+  HWND a = child(u"A");
+  watch();
+  refuse_close = true;
+  sub(a)->close();  // what the caption's close button does
+  pump();
+  ASSERT_TRUE(IsWindow(a)) << "the procedure kept WM_CLOSE: the window stays";
+  EXPECT_EQ(count(a, WM_SYSCOMMAND), 1);
+  EXPECT_EQ(last(a, WM_SYSCOMMAND)->wParam & 0xFFF0, WPARAM(SC_CLOSE));
+  EXPECT_TRUE(sub(a)->isVisible());
+
+  refuse_close = false;
+  QPointer<QMdiSubWindow> s = sub(a);
+  s->close();
+  pump();
+  EXPECT_FALSE(IsWindow(a));
+  EXPECT_TRUE(s.isNull()) << "the subwindow goes with its window";
+  EXPECT_TRUE(area()->subWindowList().isEmpty());
+}
+
+TEST_F(MdiUser, CloseOfTheFramePostsScClose) {
+  watch();
+  qt::native_of(frame)->frame->close();
+  pump();
+  EXPECT_EQ(count(frame, WM_SYSCOMMAND), 1);
+  EXPECT_FALSE(IsWindow(frame)) << "default processing destroys it";
+}
+
+TEST_F(MdiUser, CaptionButtonsMaximiseMinimiseAndRestoreThroughTheCore) {
+  HWND a = child(u"A", 10, 10, 300, 200);
+  QMdiSubWindow* s = sub(a);
+  s->showMaximized();  // what the maximise button does
+  pump();
+  EXPECT_TRUE(IsZoomed(a));
+  EXPECT_FALSE(s->isMaximized()) << "Qt's own maximised mode stays off";
+  RECT area_rc;
+  GetClientRect(client, &area_rc);
+  EXPECT_EQ(client_widget(a)->geometry().translated(s->pos()), qrect(area_rc))
+      << "the client area fills the MDI client";
+  EXPECT_TRUE(bar()->cornerWidget(Qt::TopRightCorner)) << "the child's buttons move into the menu bar";
+  EXPECT_EQ(qt::native_of(frame)->frame->windowTitle(), QStringLiteral("Frame - [A]"));
+
+  QToolButton* restore = nullptr;
+  for (QToolButton* b : bar()->cornerWidget(Qt::TopRightCorner)->findChildren<QToolButton*>())
+    if (b->toolTip() == QStringLiteral("Restore")) restore = b;
+  ASSERT_TRUE(restore);
+  restore->click();
+  pump();
+  EXPECT_FALSE(IsZoomed(a));
+  EXPECT_EQ(s->geometry(), QRect(10, 10, 300, 200));
+  EXPECT_FALSE(bar()->cornerWidget(Qt::TopRightCorner));
+
+  s->showMinimized();
+  pump();
+  EXPECT_TRUE(IsIconic(a));
+  EXPECT_EQ(s->geometry(), qrect(window_rect_in_client(a)));
+}
+
+TEST_F(MdiUser, InsetsAreWhatQtDraws) {
+  HWND a = child(u"A", 10, 10, 320, 240);
+  QMdiSubWindow* s = sub(a);
+  RECT wr, cr;
+  GetWindowRect(a, &wr);
+  GetClientRect(a, &cr);
+  POINT origin{0, 0};
+  ClientToScreen(a, &origin);
+  const QRect inner = client_widget(a)->geometry();  // in the subwindow
+  EXPECT_EQ(inner.topLeft(), QPoint(origin.x - wr.left, origin.y - wr.top));
+  EXPECT_EQ(inner.size(), QSize(cr.right, cr.bottom));
+  EXPECT_EQ(s->size(), QSize(wr.right - wr.left, wr.bottom - wr.top));
+  EXPECT_GT(inner.top(), inner.left()) << "a caption above the client";
+
+  // The frame: the menu bar above its client area, which the MDI client fills.
+  QWidget* top = qt::native_of(frame)->frame;
+  RECT fr, fc;
+  GetWindowRect(frame, &fr);
+  GetClientRect(frame, &fc);
+  EXPECT_EQ(top->geometry(), QRect(fr.left, fr.top, fr.right - fr.left, fr.bottom - fr.top));
+  EXPECT_EQ(bar()->geometry().bottom() + 1, client_widget(frame)->geometry().top());
+  EXPECT_EQ(client_widget(frame)->size(), QSize(fc.right, fc.bottom));
+  EXPECT_EQ(bar()->height(), bar()->sizeHint().height());
+  RECT mc;
+  GetClientRect(client, &mc);
+  EXPECT_EQ(area()->viewport()->size(), QSize(mc.right, mc.bottom));
+}
+
+TEST_F(MdiUser, TheFramesResizeReachesTheMdiClient) {
+  QWidget* top = qt::native_of(frame)->frame;
+  watch();
+  top->resize(640, 480);
+  pump();
+  EXPECT_EQ(count(frame, WM_WINDOWPOSCHANGED), 1);
+  RECT fc, mc;
+  GetClientRect(frame, &fc);
+  GetClientRect(client, &mc);
+  EXPECT_EQ(QSize(fc.right, fc.bottom), QSize(640, 480 - bar()->height()));
+  EXPECT_EQ(QSize(mc.right, mc.bottom), QSize(fc.right, fc.bottom)) << "DefFrameProcW sizes the MDI client";
+  EXPECT_EQ(area()->size(), QSize(mc.right, mc.bottom));
+}
+
+}  // namespace
+}  // namespace lumette::testqt

@@ -1,0 +1,167 @@
+// The menu bar mirrors the model; the window list is rebuilt when its menu
+// shows; keys arrive as key messages and reach TranslateMDISysAccel.
+#include "fixture.h"
+
+namespace lumette::testqt {
+namespace {
+
+using MenuAndKeys = QtBackendTest;
+
+QStringList texts(QMenu* m) {
+  QStringList out;
+  for (QAction* a : m->actions()) out << (a->isSeparator() ? QStringLiteral("--") : a->text());
+  return out;
+}
+
+void show_menu(QMenu* m) {
+  m->popup(QPoint(0, 0));
+  QApplication::processEvents();
+}
+
+TEST_F(MenuAndKeys, TheMenuBarMirrorsTheModel) {
+  ASSERT_TRUE(bar());
+  QStringList top;
+  for (QAction* a : bar()->actions()) top << a->text();
+  EXPECT_EQ(top, (QStringList{"&File", "&Other"}));
+  QMenu* file = popup("&File");
+  ASSERT_TRUE(file);
+  EXPECT_EQ(texts(file), (QStringList{"&One", "--", "&Two"}));
+  EXPECT_TRUE(file->actions()[0]->isEnabled());
+  EXPECT_FALSE(file->actions()[2]->isEnabled()) << "MF_GRAYED";
+
+  watch();
+  file->actions()[0]->trigger();
+  pump();
+  ASSERT_TRUE(last(frame, WM_COMMAND));
+  EXPECT_EQ(LOWORD(last(frame, WM_COMMAND)->wParam), IDM_ONE);
+}
+
+TEST_F(MenuAndKeys, TheWindowListIsRebuiltWhenItsMenuShows) {
+  HWND a = child(u"Alpha");
+  HWND b = child(u"Beta");
+  QMenu* file = popup("&File");
+  ASSERT_TRUE(file);
+  show_menu(file);
+  EXPECT_EQ(texts(file), (QStringList{"&One", "--", "&Two", "--", "&1 Alpha", "&2 Beta"}));
+  EXPECT_FALSE(file->actions()[4]->isChecked());
+  EXPECT_TRUE(file->actions()[5]->isChecked()) << "the active child is checked";
+  file->hide();
+
+  // A child made and a caption changed after the menu was last shown.
+  HWND c = child(u"Gamma");
+  SetWindowTextW(a, u"Alpha 2");
+  show_menu(file);
+  EXPECT_EQ(texts(file).mid(4), (QStringList{"&1 Alpha 2", "&2 Beta", "&3 Gamma"}));
+  EXPECT_TRUE(file->actions()[6]->isChecked());
+
+  watch();
+  file->actions()[4]->trigger();  // choose Alpha
+  file->hide();
+  pump();
+  EXPECT_EQ(active(), a);
+  EXPECT_EQ(area()->currentSubWindow(), sub(a));
+  EXPECT_EQ(LOWORD(last(frame, WM_COMMAND)->wParam), IDM_FIRST_CHILD);
+
+  DestroyWindow(b);
+  DestroyWindow(c);
+  show_menu(file);
+  EXPECT_EQ(texts(file).mid(3), (QStringList{"--", "&1 Alpha 2"}));
+  file->hide();
+}
+
+TEST_F(MenuAndKeys, ControlF4AndControlF6ReachTranslateMdiSysAccel) {
+  HWND a = child(u"A");
+  HWND b = child(u"B");
+  HWND c = child(u"C");
+  ASSERT_EQ(active(), c);
+  watch();
+  key(client_widget(c), Qt::Key_F6, Qt::ControlModifier);
+  pump();
+  EXPECT_NE(active(), c) << "Ctrl+F6 activates the next child";
+  const Seen* down = nullptr;
+  for (const Seen& s : seen())
+    if (s.message == WM_SYSCOMMAND) down = &s;
+  ASSERT_TRUE(down);
+  EXPECT_EQ(down->wParam, WPARAM(SC_NEXTWINDOW));
+
+  HWND now = active();
+  key(client_widget(now), Qt::Key_F4, Qt::ControlModifier);
+  pump();
+  EXPECT_FALSE(IsWindow(now)) << "Ctrl+F4 closes the active child";
+  EXPECT_EQ(area()->subWindowList().size(), 2);
+
+  HWND before = active();
+  key(client_widget(before), Qt::Key_Tab, Qt::ControlModifier);
+  pump();
+  EXPECT_NE(active(), before) << "Ctrl+Tab goes through the core, not QMdiArea";
+  EXPECT_EQ(area()->currentSubWindow(), sub(active()));
+  (void)a;
+  (void)b;
+}
+
+TEST_F(MenuAndKeys, KeysArriveWithVirtualKeyCodesAndState) {
+  HWND a = child(u"A");
+  struct Case {
+    int key;
+    Qt::KeyboardModifiers mods;
+    UINT message;
+    WPARAM vk;
+    const char* name;
+  } cases[] = {
+      {Qt::Key_A, Qt::NoModifier, WM_KEYDOWN, 'A', "letter"},
+      {Qt::Key_Exclam, Qt::ShiftModifier, WM_KEYDOWN, '1', "shifted digit"},
+      {Qt::Key_F4, Qt::AltModifier, WM_SYSKEYDOWN, VK_F4, "Alt+F4"},
+      {Qt::Key_Left, Qt::NoModifier, WM_KEYDOWN, VK_LEFT, "arrow"},
+      {Qt::Key_Return, Qt::NoModifier, WM_KEYDOWN, VK_RETURN, "return"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    seen().clear();
+    QKeyEvent press(QEvent::KeyPress, c.key, c.mods);
+    QApplication::sendEvent(client_widget(a), &press);
+    MSG msg{};
+    ASSERT_TRUE(PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE));
+    EXPECT_EQ(msg.hwnd, a) << "keys go to the focus window";
+    EXPECT_EQ(msg.message, c.message);
+    EXPECT_EQ(msg.wParam, c.vk);
+    EXPECT_EQ(msg.lParam & 0xFFFF, 1) << "repeat count";
+    EXPECT_EQ((GetKeyState(VK_SHIFT) & 0x8000) != 0, (c.mods & Qt::ShiftModifier) != 0);
+    EXPECT_EQ((GetKeyState(VK_MENU) & 0x8000) != 0, (c.mods & Qt::AltModifier) != 0);
+    QKeyEvent release(QEvent::KeyRelease, c.key, c.mods);
+    QApplication::sendEvent(client_widget(a), &release);
+    ASSERT_TRUE(PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE));
+    EXPECT_EQ(msg.message, c.message == WM_KEYDOWN ? UINT(WM_KEYUP) : UINT(WM_SYSKEYUP));
+    EXPECT_TRUE(msg.lParam & (LPARAM(1) << 31)) << "transition bit of a release";
+  }
+}
+
+TEST_F(MenuAndKeys, AltWithAMnemonicOpensItsMenu) {
+  HWND a = child(u"A");
+  QWidget* focus = client_widget(a);
+  focus->setFocus();
+  key(focus, Qt::Key_O, Qt::AltModifier);
+  QApplication::processEvents();
+  EXPECT_EQ(QApplication::activePopupWidget(), popup("&Other"));
+  if (QWidget* p = QApplication::activePopupWidget()) p->close();
+  MSG msg;
+  while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE))
+    EXPECT_NE(msg.wParam, WPARAM('O')) << "the mnemonic is not also a key message";
+}
+
+TEST_F(MenuAndKeys, AWindowListEntryRestoresAnIconicChild) {
+  HWND a = child(u"A");
+  child(u"B");
+  ShowWindow(a, SW_MINIMIZE);
+  pump();
+  ASSERT_TRUE(IsIconic(a));
+  QMenu* file = popup("&File");
+  show_menu(file);
+  file->actions()[4]->trigger();
+  file->hide();
+  pump();
+  EXPECT_FALSE(IsIconic(a));
+  EXPECT_EQ(active(), a);
+}
+
+}  // namespace
+}  // namespace lumette::testqt
