@@ -57,8 +57,8 @@ const char* mask_name(int i) { return i == 0 ? "red" : i == 1 ? "green" : "blue"
 
 Status check_masks(const std::uint32_t masks[3], std::uint32_t alpha, int bits) {
   const std::uint64_t limit = bits == 16 ? 0xffffu : 0xffffffffu;
-  std::uint32_t seen = alpha;
-  if (alpha > limit) return refuse("the alpha bit field lies outside the pixel");
+  // The alpha field is never read: only the colours must not overlap it.
+  std::uint32_t seen = static_cast<std::uint32_t>(alpha & limit);
   for (int i = 0; i < 3; ++i) {
     const std::uint32_t m = masks[i];
     if (m == 0) return refuse(std::string("the ") + mask_name(i) + " bit field is empty");

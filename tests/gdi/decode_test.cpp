@@ -92,6 +92,9 @@ std::vector<Good> good_cases() {
                with_masks(spec(5, 1, 16, {words({0xffff, 0xf800, 0x07e0, 0x001f, 0x0400}, 2)}),
                           {0xf800, 0x07e0, 0x001f}),
                {5, 1, {W, R, G, B, 0x008200}}});
+  t.push_back({"16-bit bit fields in a v4 header, alpha field past the pixel ignored",
+               with_masks(spec(2, 1, 16, {words({0x7c00, 0x001f}, 2)}), {0x7c00, 0x03e0, 0x001f, 0xff000000}, 108),
+               {2, 1, {R, B}}});
   t.push_back({"32-bit BI_RGB ignores the fourth byte",
                spec(3, 1, 32, {words({0x12ff0000, 0xff00ff00, 0x000000ff}, 4)}), {3, 1, {R, G, B}}});
   t.push_back({"32-bit bit fields in another order",
