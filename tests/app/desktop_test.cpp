@@ -1,0 +1,94 @@
+// The whole program on the Qt desktop backend (Qt's offscreen platform), on
+// the real clock: WinMain's own loop waits in the backend, the view's timer
+// ticks arrive and a dropped picture shows, until Exit ends it with 0.
+#include <memory>
+
+#include "app/app_support.h"
+#include "qt/session.h"
+#include "shell/drop.h"
+#include "window/core.h"
+
+using namespace app_test;
+namespace lt = lumette::testing;
+
+namespace {
+
+// What the script saw; filled from inside WinMain's loop.
+struct ScriptRun {
+  std::string picture;
+  HWND frame = nullptr;
+  HWND view = nullptr;
+  int script_ticks = 0;
+  float xrot_seen = 0;
+  std::uint32_t centre_seen = 0;
+  RECT frame_rect{}, desktop{};
+};
+ScriptRun* g_run = nullptr;
+
+// Steps through the run every 50 ms: drop the picture on the frame and
+// start its timer, wait for three ticks of the view, then Exit.
+void CALLBACK Script(HWND frame, UINT, UINT_PTR, DWORD) {
+  ScriptRun& run = *g_run;
+  ++run.script_ticks;
+  if (run.script_ticks == 1) {
+    GetWindowRect(frame, &run.frame_rect);
+    GetClientRect(GetDesktopWindow(), &run.desktop);
+    lumette::post_drop(frame, {run.picture}, POINT{20, 20}, {});
+    PostMessageW(frame, WM_COMMAND, IDM_START_TIMER, 0);
+    return;
+  }
+  run.view = reinterpret_cast<HWND>(SendMessageW(g_hwndMDIClient, WM_MDIGETACTIVE, 0, 0));
+  const OurDataStructure* data = run.view ? GetViewRecord(run.view) : nullptr;
+  const bool done = data && data->xrot >= 3.0f;
+  if (done) {
+    run.xrot_seen = data->xrot;
+    RECT r;
+    GetWindowRect(run.view, &r);
+    run.centre_seen = FrontPixel(run.view, (r.right - r.left) / 2, (r.bottom - r.top) / 2);
+  }
+  if (done || run.script_ticks > 200) {
+    KillTimer(frame, 1);
+    PostMessageW(frame, WM_COMMAND, IDM_EXIT, 0);
+  }
+}
+
+void StartScriptAtFrameCreation(HWND hwnd, UINT message, WPARAM, LPARAM) {
+  WCHAR name[64] = {};
+  if (message != WM_CREATE || !GetClassNameW(hwnd, name, 64) || std::u16string(name) != u"Windows Tessel") return;
+  g_run->frame = hwnd;
+  SetTimer(hwnd, 1, 50, Script);
+}
+
+TEST(DesktopTest, ProgramRunsOnTheQtBackendUntilExit) {
+  static int argc = 1;
+  static char arg0[] = "test_app";
+  static char* argv[] = {arg0, nullptr};
+  std::string why;
+  ASSERT_TRUE(lumette::qt::start(argc, argv, why)) << why;
+
+  TempDir dir;
+  ScriptRun run;
+  run.picture = dir / "quadrants.bmp";
+  WriteBmp(run.picture, 2, 2, kQuadrants);
+  g_run = &run;
+  lumette::core::set_message_observer(StartScriptAtFrameCreation);
+  const int result = WinMain(nullptr, nullptr, nullptr, SW_SHOWDEFAULT);
+  lumette::core::set_message_observer(nullptr);
+  g_run = nullptr;
+
+  EXPECT_EQ(result, 0);
+  EXPECT_LE(run.script_ticks, 200) << "the view's timer never advanced it";
+  EXPECT_GE(run.xrot_seen, 3.0f);
+  EXPECT_NE(run.centre_seen, kBlack) << "the dropped picture did not show";
+  EXPECT_EQ(run.frame_rect.left, run.desktop.left + 50);
+  EXPECT_EQ(run.frame_rect.bottom, run.desktop.bottom - 50);
+  EXPECT_EQ(lt::live_windows(), 0u);
+  EXPECT_EQ(lt::live_gl_contexts(), 0u);
+  EXPECT_EQ(lt::live_dcs(), 0u);
+  lumette::qt::stop();
+  lt::use_null_backend();
+  lt::reset_platform();
+  g_hwndMDIClient = NULL;
+}
+
+}  // namespace
