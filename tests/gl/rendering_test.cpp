@@ -133,7 +133,15 @@ TEST_F(RenderTest, FrontImageIsOpaqueTopRowFirst) {
   ASSERT_TRUE(wglMakeCurrent(dc, rc));
   glColor4f(1, 0, 0, 0);
   glRectf(-1, 0, 1, 1);  // the upper half, in a viewport the size of the client
+  glPixelStorei(GL_PACK_ALIGNMENT, 1);
   ASSERT_TRUE(SwapBuffers(dc));
+  // The read-back leaves the context's pixel-store state as it found it.
+  GLint alignment = 0, invert = -1;
+  glGetIntegerv(GL_PACK_ALIGNMENT, &alignment);
+  glGetIntegerv(0x8758 /* GL_PACK_INVERT_MESA */, &invert);
+  glGetError();  // the query above is an error where the extension is missing
+  EXPECT_EQ(alignment, 1);
+  EXPECT_NE(invert, 1);
   ReleaseDC(hwnd, dc);
 
   const lumette::FrontImage& f = front(hwnd);
