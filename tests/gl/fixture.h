@@ -84,11 +84,11 @@ class GlTest : public ::testing::Test {
 
   // A window with the view format and a context of its own, as a view
   // window makes them. The context is released afterwards.
-  HGLRC gl_window(HWND& hwnd, int width = 160, int height = 120) {
+  HGLRC gl_window(HWND& hwnd, int width = 160, int height = 120,
+                  const PIXELFORMATDESCRIPTOR& pfd = view_request()) {
     hwnd = window(width, height);
     EXPECT_NE(hwnd, nullptr);
     HDC dc = GetDC(hwnd);
-    const PIXELFORMATDESCRIPTOR pfd = view_request();
     EXPECT_TRUE(SetPixelFormat(dc, ChoosePixelFormat(dc, &pfd), &pfd));
     HGLRC rc = wglCreateContext(dc);
     ReleaseDC(hwnd, dc);

@@ -125,33 +125,39 @@ TEST_F(RenderTest, SwapBuffersPresentsAFrameWhoseContextIsNoLongerCurrent) {
 }
 
 TEST_F(RenderTest, FrontImageIsOpaqueTopRowFirst) {
-  HWND hwnd = nullptr;
-  HGLRC rc = gl_window(hwnd, 150, 110);
-  ASSERT_NE(rc, nullptr);
-  clear(hwnd, rc, 0, 0, 1);
-  HDC dc = GetDC(hwnd);
-  ASSERT_TRUE(wglMakeCurrent(dc, rc));
-  glColor4f(1, 0, 0, 0);
-  glRectf(-1, 0, 1, 1);  // the upper half, in a viewport the size of the client
-  glPixelStorei(GL_PACK_ALIGNMENT, 1);
-  ASSERT_TRUE(SwapBuffers(dc));
-  // The read-back leaves the context's pixel-store state as it found it.
-  GLint alignment = 0, invert = -1;
-  glGetIntegerv(GL_PACK_ALIGNMENT, &alignment);
-  glGetIntegerv(0x8758 /* GL_PACK_INVERT_MESA */, &invert);
-  glGetError();  // the query above is an error where the extension is missing
-  EXPECT_EQ(alignment, 1);
-  EXPECT_NE(invert, 1);
-  ReleaseDC(hwnd, dc);
+  // With and without alpha bits in the surface: the clear leaves alpha 0.
+  for (BYTE alpha_bits : {0, 8}) {
+    SCOPED_TRACE(alpha_bits);
+    PIXELFORMATDESCRIPTOR pfd = view_request();
+    pfd.cAlphaBits = alpha_bits;
+    HWND hwnd = nullptr;
+    HGLRC rc = gl_window(hwnd, 150, 110, pfd);
+    ASSERT_NE(rc, nullptr);
+    clear(hwnd, rc, 0, 0, 1);
+    HDC dc = GetDC(hwnd);
+    ASSERT_TRUE(wglMakeCurrent(dc, rc));
+    glColor4f(1, 0, 0, 0);
+    glRectf(-1, 0, 1, 1);  // the upper half, in a viewport the size of the client
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    ASSERT_TRUE(SwapBuffers(dc));
+    // The read-back leaves the context's pixel-store state as it found it.
+    GLint alignment = 0, invert = -1;
+    glGetIntegerv(GL_PACK_ALIGNMENT, &alignment);
+    glGetIntegerv(0x8758 /* GL_PACK_INVERT_MESA */, &invert);
+    glGetError();  // the query above is an error where the extension is missing
+    EXPECT_EQ(alignment, 1);
+    EXPECT_NE(invert, 1);
+    ReleaseDC(hwnd, dc);
 
-  const lumette::FrontImage& f = front(hwnd);
-  const SIZE client = client_size(hwnd);
-  ASSERT_EQ(f.width, client.cx);
-  ASSERT_EQ(f.height, client.cy);
-  EXPECT_EQ(f.pixels.front(), kRed) << "top-left";
-  EXPECT_EQ(f.pixels[std::size_t(f.width) - 1], kRed) << "top-right";
-  EXPECT_EQ(f.pixels[std::size_t(f.height - 1) * f.width], kBlue) << "bottom-left";
-  EXPECT_EQ(f.pixels.back(), kBlue) << "bottom-right";
+    const lumette::FrontImage& f = front(hwnd);
+    const SIZE client = client_size(hwnd);
+    ASSERT_EQ(f.width, client.cx);
+    ASSERT_EQ(f.height, client.cy);
+    EXPECT_EQ(f.pixels.front(), kRed) << "top-left";
+    EXPECT_EQ(f.pixels[std::size_t(f.width) - 1], kRed) << "top-right";
+    EXPECT_EQ(f.pixels[std::size_t(f.height - 1) * f.width], kBlue) << "bottom-left";
+    EXPECT_EQ(f.pixels.back(), kBlue) << "bottom-right";
+  }
 }
 
 TEST_F(RenderTest, ViewportBeyondTheSurfaceShowsItsLowerLeftPart) {
