@@ -91,7 +91,6 @@ struct GlContext : Object {
   HGLRC handle = nullptr;
   std::shared_ptr<Display> display;
   int pixel_format = 0;
-  EGLConfig config = nullptr;
   std::unique_ptr<EglContext> egl;
   // Known after the context was first current.
   bool extensions_known = false;
@@ -104,7 +103,6 @@ struct GlContext : Object {
 struct ClientSurface : WindowAttachment {
   ~ClientSurface() override;
 
-  HWND window = nullptr;
   std::shared_ptr<Display> display;
   int pixel_format = 0;
   EGLConfig config = nullptr;

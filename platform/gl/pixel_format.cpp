@@ -111,7 +111,6 @@ BOOL SetPixelFormat(HDC dc, int format, const PIXELFORMATDESCRIPTOR* pfd) {
   }
   const gl::PixelFormat& f = display->formats()[static_cast<std::size_t>(format) - 1];
   auto surface = std::make_unique<gl::ClientSurface>();
-  surface->window = w->handle;
   surface->display = gl::state().display;
   surface->pixel_format = format;
   surface->config = f.config;

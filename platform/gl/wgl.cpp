@@ -187,7 +187,6 @@ HGLRC wglCreateContext(HDC dc) {
   auto context = std::make_unique<gl::GlContext>();
   context->display = surface->display;
   context->pixel_format = surface->pixel_format;
-  context->config = surface->config;
   context->egl = std::make_unique<gl::EglContext>(surface->display, made);
   gl::GlContext* raw = context.get();
   raw->handle = make_handle<HGLRC>(std::move(context));
