@@ -19,7 +19,9 @@ void ReplaceViewTexture(HWND hWnd, LPCWSTR fileName) {
   InvalidateRect(hWnd, NULL, TRUE);
 }
 
-bool IsBitmapName(LPCWSTR name) { return wcsstr(name, u".bmp") != NULL || wcsstr(name, u".BMP") != NULL; }
+bool IsBitmapName(LPCWSTR name) {
+  return wcsstr(name, u".bmp") != NULL || wcsstr(name, u".BMP") != NULL;
+}
 
 // The first dropped name into szFilename. False when there is none, or
 // when it does not fit: a name cut short could name another file.

@@ -23,7 +23,9 @@
 
 namespace app_test {
 
-inline std::u16string Wide(const std::string& s) { return std::u16string(s.begin(), s.end()); }
+inline std::u16string Wide(const std::string& s) {
+  return std::u16string(s.begin(), s.end());
+}
 
 // Colours as 0xRRGGBB.
 constexpr std::uint32_t kRed = 0xff0000, kGreen = 0x00ff00, kBlue = 0x0000ff, kYellow = 0xffff00;
@@ -31,8 +33,8 @@ constexpr std::uint32_t kBlack = 0x000000, kWhite = 0xffffff;
 
 // Writes a BMP of `bits` (8: palette, 24, 32) bits a pixel; `top_first`
 // holds the picture's rows from the top, 0xRRGGBB.
-inline void WriteBmp(const std::string& path, int width, int height, const std::vector<std::uint32_t>& top_first,
-                     int bits = 24) {
+inline void WriteBmp(const std::string& path, int width, int height,
+                     const std::vector<std::uint32_t>& top_first, int bits = 24) {
   std::vector<std::uint32_t> palette;
   std::map<std::uint32_t, int> index;
   if (bits == 8)
@@ -136,7 +138,9 @@ class AppTest : public ::testing::Test {
     SendMessageW(frame, WM_COMMAND, MAKEWPARAM(id, 0), 0);
     Pump();
   }
-  static HWND ActiveView() { return reinterpret_cast<HWND>(SendMessageW(g_hwndMDIClient, WM_MDIGETACTIVE, 0, 0)); }
+  static HWND ActiveView() {
+    return reinterpret_cast<HWND>(SendMessageW(g_hwndMDIClient, WM_MDIGETACTIVE, 0, 0));
+  }
   static void Activate(HWND view) {
     SendMessageW(g_hwndMDIClient, WM_MDIACTIVATE, reinterpret_cast<WPARAM>(view), 0);
     Pump();
@@ -215,7 +219,8 @@ inline bool IsTextureIn(HWND view, UINT texture) {
 }
 
 // The picture rows, bottom row first, as glGetTexImage gives them.
-inline std::vector<std::uint32_t> BottomFirst(int width, int height, const std::vector<std::uint32_t>& top_first) {
+inline std::vector<std::uint32_t> BottomFirst(int width, int height,
+                                              const std::vector<std::uint32_t>& top_first) {
   std::vector<std::uint32_t> out;
   for (int row = height - 1; row >= 0; --row)
     out.insert(out.end(), top_first.begin() + row * width, top_first.begin() + (row + 1) * width);

@@ -54,7 +54,8 @@ void CALLBACK Script(HWND frame, UINT, UINT_PTR, DWORD) {
 
 void StartScriptAtFrameCreation(HWND hwnd, UINT message, WPARAM, LPARAM) {
   WCHAR name[64] = {};
-  if (message != WM_CREATE || !GetClassNameW(hwnd, name, 64) || std::u16string(name) != u"Windows Tessel") return;
+  if (message != WM_CREATE || !GetClassNameW(hwnd, name, 64) || std::u16string(name) != u"Windows Tessel")
+    return;
   g_run->frame = hwnd;
   SetTimer(hwnd, 1, 50, Script);
 }

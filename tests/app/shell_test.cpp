@@ -182,7 +182,8 @@ void WatchForTheFrame(HWND hwnd, UINT message, WPARAM, LPARAM) {
     if (GetViewRecord(hwnd)->texture) ++g_textures_destroyed;
   }
   WCHAR name[64] = {};
-  if (message != WM_CREATE || !GetClassNameW(hwnd, name, 64) || std::u16string(name) != u"Windows Tessel") return;
+  if (message != WM_CREATE || !GetClassNameW(hwnd, name, 64) || std::u16string(name) != u"Windows Tessel")
+    return;
   if (g_on_frame_created) g_on_frame_created(hwnd);
 }
 
@@ -193,7 +194,8 @@ struct EndCase {
 };
 
 TEST(WinMainTest, ExitAndClosingEndTheLoopWithZeroAndReleaseEverything) {
-  for (const EndCase c : {EndCase{"Exit", WM_COMMAND, IDM_EXIT}, EndCase{"caption close", WM_SYSCOMMAND, SC_CLOSE}}) {
+  for (const EndCase c :
+       {EndCase{"Exit", WM_COMMAND, IDM_EXIT}, EndCase{"caption close", WM_SYSCOMMAND, SC_CLOSE}}) {
     SCOPED_TRACE(c.name);
     lt::use_null_backend();
     lt::reset_platform();

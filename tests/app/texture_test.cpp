@@ -75,11 +75,12 @@ struct SizeCase {
 };
 
 TEST(BitmapBufferSizeTest, RowsRaisedToFourPixelsFourBytesEachWithoutOverflow) {
-  for (const SizeCase c : {SizeCase{5, 2, true, 64}, SizeCase{4, 4, true, 64}, SizeCase{1, 1, true, 16},
-                           SizeCase{0, 7, true, 0}, SizeCase{7, 0, true, 0}, SizeCase{9, 3, true, 144},
-                           SizeCase{32768, 32767, true, SIZE_T{32768} * 32767 * 4},
-                           SizeCase{32768, 32768, false, 0}, SizeCase{INT32_MAX, INT32_MAX, false, 0},
-                           SizeCase{INT32_MAX, 1, false, 0}, SizeCase{-4, 4, false, 0}, SizeCase{4, -4, false, 0}}) {
+  for (const SizeCase c :
+       {SizeCase{5, 2, true, 64}, SizeCase{4, 4, true, 64}, SizeCase{1, 1, true, 16}, SizeCase{0, 7, true, 0},
+        SizeCase{7, 0, true, 0}, SizeCase{9, 3, true, 144},
+        SizeCase{32768, 32767, true, SIZE_T{32768} * 32767 * 4}, SizeCase{32768, 32768, false, 0},
+        SizeCase{INT32_MAX, INT32_MAX, false, 0}, SizeCase{INT32_MAX, 1, false, 0}, SizeCase{-4, 4, false, 0},
+        SizeCase{4, -4, false, 0}}) {
     SCOPED_TRACE(::testing::Message() << c.width << " x " << c.height);
     SIZE_T bytes = 12345;
     EXPECT_EQ(BitmapBufferSize(c.width, c.height, &bytes) != FALSE, c.fits);
@@ -108,7 +109,8 @@ TEST_F(TextureTest, LoaderFailuresMakeNoTextureAndLeakNothing) {
   EXPECT_EQ(lt::live_bitmaps(), bitmaps);
   {
     InViewContext in(view);
-    for (GLuint name = 1; name < 8; ++name) EXPECT_FALSE(glIsTexture(name)) << "texture " << name << " was made";
+    for (GLuint name = 1; name < 8; ++name)
+      EXPECT_FALSE(glIsTexture(name)) << "texture " << name << " was made";
   }
   EXPECT_NE(LoadBitmapTexture(Wide(good).c_str(), view, Record(view)), 0u) << "the good file itself loads";
 }
@@ -123,7 +125,8 @@ TEST_F(TextureTest, LoaderWithoutTheViewsContextLeavesOtherContextsAlone) {
   EXPECT_EQ(LoadBitmapTexture(Wide(good).c_str(), view, &no_context), 0u);
   EXPECT_EQ(LoadBitmapTexture(Wide(good).c_str(), view, NULL), 0u);
   EXPECT_EQ(wglGetCurrentContext(), Record(other)->hRC);
-  for (GLuint name = 1; name < 8; ++name) EXPECT_FALSE(glIsTexture(name)) << "texture " << name << " was made";
+  for (GLuint name = 1; name < 8; ++name)
+    EXPECT_FALSE(glIsTexture(name)) << "texture " << name << " was made";
 }
 
 struct NameCase {
@@ -137,7 +140,8 @@ TEST(IsBitmapNameTest, AcceptsDotBmpInLowerOrUpperCaseAnywhere) {
                            NameCase{u".bmp", true}, NameCase{u"x.Bmp", false}, NameCase{u"x.bMP", false},
                            NameCase{u"x.bmpx", true}, NameCase{u"bmp", false}, NameCase{u"x_bmp", false},
                            NameCase{u"", false}, NameCase{u"photo.png", false}}) {
-    EXPECT_EQ(IsBitmapName(c.name), c.accepted) << std::string(c.name, c.name + std::char_traits<char16_t>::length(c.name));
+    EXPECT_EQ(IsBitmapName(c.name), c.accepted)
+        << std::string(c.name, c.name + std::char_traits<char16_t>::length(c.name));
   }
 }
 

@@ -117,8 +117,8 @@ std::array<std::uint32_t, 4> ShownQuadrants(HWND view) {
   RECT r;
   GetWindowRect(view, &r);
   const int cx = (r.right - r.left) / 2, cy = (r.bottom - r.top) / 2, d = 40;
-  return {FrontPixel(view, cx - d, cy + d), FrontPixel(view, cx + d, cy + d), FrontPixel(view, cx - d, cy - d),
-          FrontPixel(view, cx + d, cy - d)};
+  return {FrontPixel(view, cx - d, cy + d), FrontPixel(view, cx + d, cy + d),
+          FrontPixel(view, cx - d, cy - d), FrontPixel(view, cx + d, cy - d)};
 }
 
 TEST_F(ViewTest, FrontFaceShowsThePictureUprightAndUnmirrored) {
