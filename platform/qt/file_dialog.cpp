@@ -10,12 +10,9 @@
 // - The default extension is appended to a typed name that has none; when
 //   that exact name does not exist but one differing only in case does (the
 //   user typed "photo", the folder has "photo.bmp"), that one is taken.
-// - Names that are not UTF-8 reach Qt with U+FFFD in them; the chosen path
-//   is mapped back to its real bytes by reading the folders on the way.
+// Missing: Qt's own file listing leaves out names that are not valid UTF-8,
+// so such a file cannot be picked here (dropping it works).
 #include "qt/file_dialog.h"
-
-#include <dirent.h>
-#include <sys/stat.h>
 
 #include <QComboBox>
 #include <QDir>
@@ -24,11 +21,8 @@
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QPointer>
-#include <QTimer>
 
 #include <memory>
-
-#include "runtime/filename.h"
 
 namespace lumette::qt {
 namespace {
@@ -37,37 +31,7 @@ QString qstring_of(const std::u16string& s) {
   return QString::fromUtf16(s.data(), static_cast<qsizetype>(s.size()));
 }
 
-bool exists(const QByteArray& path) {
-  struct stat st;
-  return ::lstat(path.constData(), &st) == 0;
-}
-
-// The file-system bytes of a path Qt shows. Most names encode back exactly;
-// one that was not UTF-8 is found again by listing each folder on the way.
-std::string fs_path_of(const QString& path) {
-  const QByteArray direct = QFile::encodeName(path);
-  if (exists(direct) || !path.startsWith(QLatin1Char('/'))) return direct.toStdString();
-  QByteArray resolved;
-  for (const QString& part : path.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
-    QByteArray next = resolved + '/' + QFile::encodeName(part);
-    if (!exists(next)) {
-      DIR* dir = ::opendir(resolved.isEmpty() ? "/" : resolved.constData());
-      if (!dir) return direct.toStdString();
-      bool found = false;
-      while (dirent* entry = ::readdir(dir)) {
-        if (QFile::decodeName(entry->d_name) == part) {
-          next = resolved + '/' + QByteArray(entry->d_name);
-          found = true;
-          break;
-        }
-      }
-      ::closedir(dir);
-      if (!found) return direct.toStdString();
-    }
-    resolved = next;
-  }
-  return resolved.isEmpty() ? std::string("/") : resolved.toStdString();
-}
+std::string fs_path_of(const QString& path) { return QFile::encodeName(path).toStdString(); }
 
 // "*.BMP;*.dib" as Qt's space-separated patterns that ignore case.
 QString caseless_patterns(const std::u16string& patterns) {
@@ -105,14 +69,6 @@ class OpenFileDialog : public QFileDialog {
       const QString typed = name_box() ? name_box()->text() : QString();
       if (!QFileInfo::exists(file) && !defaultSuffix().isEmpty() && !typed.contains(QLatin1Char('.')))
         file = differing_in_case(file);
-      // A name that is not UTF-8 does not exist under the name Qt shows for
-      // it; its real bytes do.
-      const std::string bytes = fs_path_of(file);
-      if (!QFileInfo::exists(file) && exists(QByteArray::fromStdString(bytes))) {
-        chosen = bytes;
-        QDialog::accept();
-        return;
-      }
       if (file != files.front() && name_box()) name_box()->setText(file);
     }
     // QFileDialog::accept() finishes the dialog before it returns.
