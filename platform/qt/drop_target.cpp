@@ -1,12 +1,19 @@
-// Drops from the desktop on Qt: a drag over a window widget is accepted when
-// the window (or its nearest ancestor) accepts files and the drag carries at
-// least one local file; the drop becomes WM_DROPFILES for that window.
+// Drops from the desktop on Qt: turns drag events on a window's widget into
+// WM_DROPFILES for that window or its nearest ancestor that accepts files.
 //
-// Names are read from the raw bytes of text/uri-list, not from
-// QUrl::toLocalFile(), which turns bytes that are not UTF-8 into U+FFFD.
-//
-// Without a receiving widget, event positions are taken as client
-// coordinates of `hwnd`; with one, they are mapped through the screen.
+// Implemented:
+//  [x] A drag is accepted (as a copy) only when some window on the way up
+//      accepts files and the drag carries at least one local file; otherwise
+//      it is refused, so the pointer shows that nothing can be dropped.
+//  [x] Names are read from the raw bytes of text/uri-list, not from
+//      QUrl::toLocalFile(), which turns bytes that are not UTF-8 into U+FFFD.
+//      Only file: URIs with an empty or "localhost" host count, in order.
+//  [x] The drop point in the target's client coordinates (through the
+//      screen when the event came to another widget than the client area).
+//  [x] The data is asked of the drag source once per drag, not per move.
+// Missing:
+//  [ ] Other drop formats (text/x-moz-url, plain text paths): file managers
+//      all offer text/uri-list.
 #include "qt/drop_target.h"
 
 #include <QDragEnterEvent>

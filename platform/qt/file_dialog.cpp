@@ -1,17 +1,24 @@
 // The open-file dialog on QFileDialog: Qt's own widget dialog rather than the
 // desktop's native one, so it behaves the same everywhere and can be driven
-// by keyboard alone. It is window-modal to its owner and opened with open(),
-// so the caller's message loop keeps running while it is up.
+// by keyboard alone.
 //
-// - Filters: descriptions shown as given (the patterns are hidden); patterns
-//   match without regard to case, as the platform's do: "*.BMP" becomes
-//   "*.[bB][mM][pP]", and "*.*" matches every name.
-// - The initial text of the name box is selected, so typing replaces it.
-// - The default extension is appended to a typed name that has none; when
-//   that exact name does not exist but one differing only in case does (the
-//   user typed "photo", the folder has "photo.bmp"), that one is taken.
-// Missing: Qt's own file listing leaves out names that are not valid UTF-8,
-// so such a file cannot be picked here (dropping it works).
+// Implemented:
+//  [x] Window-modal to its owner, opened with open(), so the caller's message
+//      loop keeps running while it is up; closed from outside without an
+//      answer; Cancel when its owner goes away.
+//  [x] Filters: descriptions shown as given (the patterns are hidden);
+//      patterns match without regard to case, as the platform's do: "*.BMP"
+//      becomes "*.[bB][mM][pP]", and "*.*" matches every name. The chosen
+//      filter is reported by its position.
+//  [x] Title, initial folder, initial text of the name box (selected, so
+//      typing replaces it), existing files only with OFN_FILEMUSTEXIST.
+//  [x] The default extension is appended to a typed name that has none;
+//      when that exact name does not exist but one differing only in case
+//      does (the user typed "photo", the folder has "photo.bmp"), that one
+//      is taken.
+// Missing:
+//  [ ] Qt's own file listing leaves out names that are not valid UTF-8, so
+//      such a file cannot be picked here (dropping it works).
 #include "qt/file_dialog.h"
 
 #include <QComboBox>
