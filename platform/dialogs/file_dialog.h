@@ -23,11 +23,11 @@ struct FileDialogRequest {
   std::u16string title;
   // (description, pattern list such as u"*.BMP;*.DIB") in the order given.
   std::vector<std::pair<std::u16string, std::u16string>> filters;
-  int filter_index = 1;          // 1-based
-  std::u16string initial_name;   // initial text of the name box
-  std::string initial_dir;       // file-system bytes; empty: the current directory
-  std::u16string default_ext;    // appended to a typed name without extension
-  DWORD flags = 0;               // OFN_*
+  int filter_index = 1;         // 1-based
+  std::u16string initial_name;  // initial text of the name box
+  std::string initial_dir;      // file-system bytes; empty: the current directory
+  std::u16string default_ext;   // appended to a typed name without extension
+  DWORD flags = 0;              // OFN_*
   std::shared_ptr<FileDialogControl> control = std::make_shared<FileDialogControl>();
 };
 

@@ -10,7 +10,9 @@ testing::FileDialogHandler& handler() {
 }
 }  // namespace
 
-void testing::set_file_dialog_handler(FileDialogHandler h) { handler() = std::move(h); }
+void testing::set_file_dialog_handler(FileDialogHandler h) {
+  handler() = std::move(h);
+}
 
 bool null_file_dialog(const FileDialogRequest& request, std::function<void(const FileDialogResult&)> done) {
   if (!handler()) return false;

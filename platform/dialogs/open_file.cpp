@@ -7,7 +7,6 @@
 #include <unistd.h>
 
 #include <cstddef>
-
 #include <memory>
 #include <string>
 
@@ -30,7 +29,9 @@ std::u16string bounded_string(const WCHAR* s, std::size_t capacity) {
   return std::u16string(s, n);
 }
 
-std::u16string string_at(const WCHAR* s) { return s ? std::u16string(s) : std::u16string(); }
+std::u16string string_at(const WCHAR* s) {
+  return s ? std::u16string(s) : std::u16string();
+}
 
 // "desc\0pattern\0desc\0pattern\0\0": pairs until an empty description.
 std::vector<std::pair<std::u16string, std::u16string>> parse_filters(const WCHAR* p) {
@@ -93,7 +94,8 @@ BOOL deliver(OPENFILENAMEW& ofn, const FileDialogResult& result) {
   const std::u16string full = utf16_from_fs(path);
   if (full.size() + 1 > ofn.nMaxFile) {
     // The platform leaves the size the name needs in the first character.
-    if (ofn.nMaxFile >= 1 && full.size() + 1 <= 0xFFFF) ofn.lpstrFile[0] = static_cast<WCHAR>(full.size() + 1);
+    if (ofn.nMaxFile >= 1 && full.size() + 1 <= 0xFFFF)
+      ofn.lpstrFile[0] = static_cast<WCHAR>(full.size() + 1);
     g_last_dialog_error = FNERR_BUFFERTOOSMALL;
     return FALSE;
   }
@@ -187,7 +189,9 @@ BOOL GetOpenFileNameW(LPOPENFILENAMEW ofn) {
   return deliver(*ofn, wait->result);
 }
 
-DWORD CommDlgExtendedError() { return g_last_dialog_error; }
+DWORD CommDlgExtendedError() {
+  return g_last_dialog_error;
+}
 
 void InitCommonControls() {}
 

@@ -21,7 +21,6 @@
 #include <QDropEvent>
 #include <QMimeData>
 #include <QWidget>
-
 #include <string>
 #include <vector>
 
@@ -34,7 +33,8 @@ namespace {
 std::vector<std::string> local_files(const QMimeData* mime) {
   if (!mime || !mime->hasFormat(QStringLiteral("text/uri-list"))) return {};
   const QByteArray bytes = mime->data(QStringLiteral("text/uri-list"));
-  return local_files_from_uri_list(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
+  return local_files_from_uri_list(
+      std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
 }
 
 core::KeyState keys_of(Qt::KeyboardModifiers m) {
@@ -68,7 +68,9 @@ bool carries_files(const QMimeData* mime, bool fresh) {
 
 }  // namespace
 
-bool handle_drag_event(HWND hwnd, QEvent* event) { return handle_drag_event(hwnd, nullptr, event); }
+bool handle_drag_event(HWND hwnd, QEvent* event) {
+  return handle_drag_event(hwnd, nullptr, event);
+}
 
 bool handle_drag_event(HWND hwnd, QWidget* receiver, QEvent* event) {
   switch (event->type()) {

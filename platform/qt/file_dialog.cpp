@@ -28,7 +28,6 @@
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QPointer>
-
 #include <memory>
 
 namespace lumette::qt {
@@ -38,7 +37,9 @@ QString qstring_of(const std::u16string& s) {
   return QString::fromUtf16(s.data(), static_cast<qsizetype>(s.size()));
 }
 
-std::string fs_path_of(const QString& path) { return QFile::encodeName(path).toStdString(); }
+std::string fs_path_of(const QString& path) {
+  return QFile::encodeName(path).toStdString();
+}
 
 // "*.BMP;*.dib" as Qt's space-separated patterns that ignore case.
 QString caseless_patterns(const std::u16string& patterns) {
@@ -130,14 +131,17 @@ bool begin_file_dialog(QWidget* owner, const FileDialogRequest& request,
 
   QStringList filters;
   for (const auto& [description, patterns] : request.filters)
-    filters << qstring_of(description) + QStringLiteral(" (") + caseless_patterns(patterns) + QLatin1Char(')');
+    filters << qstring_of(description) + QStringLiteral(" (") + caseless_patterns(patterns) +
+                   QLatin1Char(')');
   if (!filters.isEmpty()) {
     dialog->setNameFilters(filters);
-    const int index = request.filter_index >= 1 && request.filter_index <= filters.size() ? request.filter_index : 1;
+    const int index =
+        request.filter_index >= 1 && request.filter_index <= filters.size() ? request.filter_index : 1;
     dialog->selectNameFilter(filters[index - 1]);
   }
-  dialog->setDirectory(request.initial_dir.empty() ? QDir::currentPath()
-                                                   : QFile::decodeName(QByteArray::fromStdString(request.initial_dir)));
+  dialog->setDirectory(request.initial_dir.empty()
+                           ? QDir::currentPath()
+                           : QFile::decodeName(QByteArray::fromStdString(request.initial_dir)));
   if (!request.default_ext.empty()) dialog->setDefaultSuffix(qstring_of(request.default_ext));
 
   // `done` is called once: on OK, on Cancel, or as Cancel when the dialog

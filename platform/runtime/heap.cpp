@@ -12,7 +12,9 @@ int g_failures_pending = 0;
 char g_process_heap_tag;
 }  // namespace
 
-HANDLE GetProcessHeap() { return &g_process_heap_tag; }
+HANDLE GetProcessHeap() {
+  return &g_process_heap_tag;
+}
 
 LPVOID HeapAlloc(HANDLE heap, DWORD flags, SIZE_T bytes) {
   if (heap != &g_process_heap_tag) return nullptr;
@@ -20,7 +22,8 @@ LPVOID HeapAlloc(HANDLE heap, DWORD flags, SIZE_T bytes) {
     --g_failures_pending;
     return nullptr;
   }
-  void* block = (flags & HEAP_ZERO_MEMORY) ? std::calloc(1, bytes ? bytes : 1) : std::malloc(bytes ? bytes : 1);
+  void* block =
+      (flags & HEAP_ZERO_MEMORY) ? std::calloc(1, bytes ? bytes : 1) : std::malloc(bytes ? bytes : 1);
   return block;
 }
 
@@ -30,4 +33,6 @@ BOOL HeapFree(HANDLE heap, DWORD, LPVOID block) {
   return TRUE;
 }
 
-void lumette::testing::fail_next_heap_allocs(int count) { g_failures_pending = count; }
+void lumette::testing::fail_next_heap_allocs(int count) {
+  g_failures_pending = count;
+}

@@ -97,7 +97,8 @@ bool post_drop(HWND target, const std::vector<std::string>& paths, POINT point, 
   drop->names.reserve(paths.size());
   for (const std::string& p : paths) drop->names.push_back(utf16_from_fs(p));
   drop->point = point;
-  drop->in_client = point.x >= 0 && point.y >= 0 && point.x < w->client_width() && point.y < w->client_height();
+  drop->in_client =
+      point.x >= 0 && point.y >= 0 && point.x < w->client_width() && point.y < w->client_height();
   HDROP handle = make_handle<HDROP>(std::move(drop));
   core::post_input(target, WM_DROPFILES, reinterpret_cast<WPARAM>(handle), 0, keys);
   return true;

@@ -20,7 +20,9 @@ struct Drop : Object {
   bool in_client = true;              // the point lies in the client area
 };
 
-inline Drop* drop_of(HDROP drop) { return from_handle<Drop>(drop); }
+inline Drop* drop_of(HDROP drop) {
+  return from_handle<Drop>(drop);
+}
 
 // The local files named by a text/uri-list, as file-system bytes, in order.
 // Only file: URIs with an empty or "localhost" host count; names are

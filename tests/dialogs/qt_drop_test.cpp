@@ -70,7 +70,8 @@ TEST_F(QtDropTest, ADropReachesTheWindowThatAcceptsFiles) {
   ASSERT_TRUE(drag(view_, three, {7, 9}));
   ASSERT_EQ(drops_.size(), 1u);
   EXPECT_EQ(drops_[0].hwnd, view_);
-  EXPECT_EQ(drops_[0].names, (std::vector<std::u16string>{u"/tmp/1.bmp", u"/tmp/2 two.bmp", u"/tmp/3\xDCFF.bmp"}));
+  EXPECT_EQ(drops_[0].names,
+            (std::vector<std::u16string>{u"/tmp/1.bmp", u"/tmp/2 two.bmp", u"/tmp/3\xDCFF.bmp"}));
   EXPECT_EQ(drops_[0].point.x, 7);
   EXPECT_EQ(drops_[0].point.y, 9);
 

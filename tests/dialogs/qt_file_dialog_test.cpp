@@ -7,10 +7,9 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
-#include <QKeyEvent>
 #include <QFileDialog>
+#include <QKeyEvent>
 #include <QLineEdit>
-
 #include <cstdio>
 #include <optional>
 
@@ -59,7 +58,9 @@ class QtFileDialogTest : public ::testing::Test {
     ADD_FAILURE() << "no dialog is showing";
     return nullptr;
   }
-  static QLineEdit* name_box(QFileDialog* d) { return d->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")); }
+  static QLineEdit* name_box(QFileDialog* d) {
+    return d->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+  }
   // Types into the name box and presses Enter there, as a user would.
   static void type_and_accept(QFileDialog* d, const QString& text) {
     name_box(d)->setText(text);

@@ -1,5 +1,7 @@
 // Drops from the desktop: the drop object, reading a text/uri-list, and
 // which window a drop reaches.
+#include "shell/drop.h"
+
 #include <fcntl.h>
 #include <stdlib.h>
 #include <unistd.h>
@@ -10,7 +12,6 @@
 
 #include "platform_fixture.h"
 #include "runtime/filename.h"
-#include "shell/drop.h"
 
 using namespace runtime_test;
 using lumette::testing::live_drops;

@@ -1,14 +1,13 @@
 // File names: file-system bytes to UTF-16 and back, losing nothing.
-#include <gtest/gtest.h>
+#include "runtime/filename.h"
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <stdlib.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <string>
-
-#include "runtime/filename.h"
 
 namespace {
 

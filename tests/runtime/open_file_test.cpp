@@ -271,9 +271,8 @@ TEST_F(DialogTest, TheDialogEndsWhenItsOwnerIsDestroyed) {
   HWND owner = make_frame();
   pump();
   bool closed_by_caller = false;
-  set_file_dialog_handler([&](const FileDialogRequest& r, auto) {
-    r.control->close = [&] { closed_by_caller = true; };
-  });
+  set_file_dialog_handler(
+      [&](const FileDialogRequest& r, auto) { r.control->close = [&] { closed_by_caller = true; }; });
   record().on_message = [&](HWND hwnd, UINT message, WPARAM) {
     if (message == WM_TIMER && hwnd == frame_) DestroyWindow(owner);
   };

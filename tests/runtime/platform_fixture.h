@@ -74,17 +74,17 @@ class PlatformTest : public ::testing::Test {
   }
 
   HWND make_frame() {
-    return CreateWindowExW(0, u"TestFrame", u"frame", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 640, 480, nullptr,
-                           nullptr, GetModuleHandleW(nullptr), nullptr);
+    return CreateWindowExW(0, u"TestFrame", u"frame", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 640, 480,
+                           nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
   }
   HWND make_client(HWND frame) {
     CLIENTCREATESTRUCT ccs{nullptr, 50000};
-    return CreateWindowExW(0, u"mdiclient", nullptr, WS_CHILD | WS_CLIPCHILDREN | WS_VISIBLE, 0, 0, 600, 400, frame,
-                           nullptr, GetModuleHandleW(nullptr), &ccs);
+    return CreateWindowExW(0, u"mdiclient", nullptr, WS_CHILD | WS_CLIPCHILDREN | WS_VISIBLE, 0, 0, 600, 400,
+                           frame, nullptr, GetModuleHandleW(nullptr), &ccs);
   }
   HWND make_view(HWND client) {
-    return CreateWindowExW(WS_EX_MDICHILD, u"TestView", u"view", WS_CHILD | WS_VISIBLE | WS_OVERLAPPEDWINDOW, 10, 10,
-                           200, 150, client, nullptr, GetModuleHandleW(nullptr), nullptr);
+    return CreateWindowExW(WS_EX_MDICHILD, u"TestView", u"view", WS_CHILD | WS_VISIBLE | WS_OVERLAPPEDWINDOW,
+                           10, 10, 200, 150, client, nullptr, GetModuleHandleW(nullptr), nullptr);
   }
 
   // Dispatches everything that is ready now.

@@ -11,7 +11,8 @@ constexpr WCHAR kFill = u'#';
 
 // A buffer with a guard zone after `capacity`, so a write past it shows.
 struct Guarded {
-  explicit Guarded(const std::u16string& start, std::size_t capacity) : cap(capacity), data(capacity + 8, kFill) {
+  explicit Guarded(const std::u16string& start, std::size_t capacity)
+      : cap(capacity), data(capacity + 8, kFill) {
     start.copy(data.data(), start.size());
     if (start.size() < capacity) data[start.size()] = 0;  // else: unterminated on purpose
   }
@@ -88,9 +89,9 @@ TEST(WideStrings, LengthSearchAndCompare) {
     const WCHAR* needle;
     int at;  // -1: not found
   } searches[] = {
-      {u"photo.bmp", u".bmp", 5},  {u"PHOTO.BMP", u".bmp", -1}, {u"a.bmp.txt", u".bmp", 1},
-      {u"abc", u"", 0},            {u"", u".bmp", -1},          {u".bm", u".bmp", -1},
-      {u"..bmp", u".bmp", 1},      {u"x.BMP", u".BMP", 1},
+      {u"photo.bmp", u".bmp", 5}, {u"PHOTO.BMP", u".bmp", -1}, {u"a.bmp.txt", u".bmp", 1},
+      {u"abc", u"", 0},           {u"", u".bmp", -1},          {u".bm", u".bmp", -1},
+      {u"..bmp", u".bmp", 1},     {u"x.BMP", u".BMP", 1},
   };
   for (const auto& s : searches) {
     const WCHAR* found = wcsstr(s.haystack, s.needle);

@@ -27,7 +27,9 @@ void Say(const std::string& line) {
   std::fflush(stdout);
 }
 
-std::string Bytes(const WCHAR* name) { return lumette::fs_from_utf16(name); }
+std::string Bytes(const WCHAR* name) {
+  return lumette::fs_from_utf16(name);
+}
 
 std::string ClientOnScreen(HWND hwnd) {
   RECT r;
@@ -35,7 +37,8 @@ std::string ClientOnScreen(HWND hwnd) {
   POINT a{r.left, r.top}, b{r.right, r.bottom};
   ClientToScreen(hwnd, &a);
   ClientToScreen(hwnd, &b);
-  return std::to_string(a.x) + " " + std::to_string(a.y) + " " + std::to_string(b.x) + " " + std::to_string(b.y);
+  return std::to_string(a.x) + " " + std::to_string(a.y) + " " + std::to_string(b.x) + " " +
+         std::to_string(b.y);
 }
 
 void ReportDrop(const char* who, HDROP drop) {
@@ -43,8 +46,8 @@ void ReportDrop(const char* who, HDROP drop) {
   for (UINT i = 0; i < count; ++i) {
     WCHAR name[260];
     DragQueryFileW(drop, i, name, 260);
-    std::string line = std::string("drop ") + who + " " + std::to_string(i + 1) + "/" + std::to_string(count) + " " +
-                       Bytes(name);
+    std::string line = std::string("drop ") + who + " " + std::to_string(i + 1) + "/" +
+                       std::to_string(count) + " " + Bytes(name);
     HANDLE image = LoadImageW(nullptr, name, IMAGE_BITMAP, 0, 0, LR_LOADFROMFILE | LR_CREATEDIBSECTION);
     BITMAP bm{};
     if (image && GetObjectW(image, sizeof bm, &bm)) {
@@ -118,8 +121,8 @@ LRESULT CALLBACK FrameProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam
     case WM_CREATE: {
       DragAcceptFiles(hwnd, TRUE);
       CLIENTCREATESTRUCT ccs{nullptr, 50000};
-      g_client = CreateWindowExW(0, u"mdiclient", nullptr, WS_CHILD | WS_CLIPCHILDREN | WS_VISIBLE, 0, 0, 0, 0, hwnd,
-                                 nullptr, GetModuleHandleW(nullptr), &ccs);
+      g_client = CreateWindowExW(0, u"mdiclient", nullptr, WS_CHILD | WS_CLIPCHILDREN | WS_VISIBLE, 0, 0, 0,
+                                 0, hwnd, nullptr, GetModuleHandleW(nullptr), &ccs);
       SetTimer(hwnd, 1, 50, nullptr);
       return 0;
     }
@@ -155,11 +158,12 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, char*, int) {
   wc.lpszClassName = u"ProbeView";
   RegisterClassExW(&wc);
 
-  g_frame = CreateWindowExW(0, u"ProbeFrame", u"Lumette probe", WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, 0, 0, 640,
-                            480, nullptr, nullptr, instance, nullptr);
+  g_frame = CreateWindowExW(0, u"ProbeFrame", u"Lumette probe", WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, 0, 0,
+                            640, 480, nullptr, nullptr, instance, nullptr);
   if (!g_frame) return 1;
-  g_view = CreateWindowExW(WS_EX_MDICHILD, u"ProbeView", u"Probe view", WS_CHILD | WS_VISIBLE | WS_OVERLAPPEDWINDOW,
-                           300, 20, 240, 180, g_client, nullptr, instance, nullptr);
+  g_view = CreateWindowExW(WS_EX_MDICHILD, u"ProbeView", u"Probe view",
+                           WS_CHILD | WS_VISIBLE | WS_OVERLAPPEDWINDOW, 300, 20, 240, 180, g_client, nullptr,
+                           instance, nullptr);
   ShowWindow(g_frame, SW_SHOW);
   UpdateWindow(g_frame);
 

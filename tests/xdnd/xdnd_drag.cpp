@@ -26,8 +26,8 @@
 namespace {
 
 struct Atoms {
-  Atom aware, proxy, enter, position, status, leave, drop, finished, selection, action_copy, type_list, uri_list,
-      targets, stamp;
+  Atom aware, proxy, enter, position, status, leave, drop, finished, selection, action_copy, type_list,
+      uri_list, targets, stamp;
 };
 
 Display* g_display = nullptr;
@@ -38,7 +38,9 @@ int g_timeout_ms = 5000;
 
 using Clock = std::chrono::steady_clock;
 
-Atom intern(const char* name) { return XInternAtom(g_display, name, False); }
+Atom intern(const char* name) {
+  return XInternAtom(g_display, name, False);
+}
 
 std::string percent_encoded_uri(std::string path) {
   if (path.empty() || path[0] != '/') {
@@ -47,8 +49,8 @@ std::string percent_encoded_uri(std::string path) {
   }
   std::string uri = "file://";
   for (unsigned char c : path) {
-    const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
-                       c == '.' || c == '_' || c == '~' || c == '/';
+    const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                       c == '-' || c == '.' || c == '_' || c == '~' || c == '/';
     if (plain) {
       uri.push_back(static_cast<char>(c));
     } else {
@@ -65,8 +67,8 @@ bool window_property(Window w, Atom property, Atom type, unsigned long* value) {
   int format;
   unsigned long count, after;
   unsigned char* data = nullptr;
-  if (XGetWindowProperty(g_display, w, property, 0, 1, False, type, &actual, &format, &count, &after, &data) !=
-      Success)
+  if (XGetWindowProperty(g_display, w, property, 0, 1, False, type, &actual, &format, &count, &after,
+                         &data) != Success)
     return false;
   const bool ok = data && actual == type && format == 32 && count == 1;
   if (ok) *value = reinterpret_cast<unsigned long*>(data)[0];
@@ -124,7 +126,8 @@ void serve_selection(const XSelectionRequestEvent& r) {
   const Atom property = r.property != None ? r.property : r.target;
   if (r.selection == g_atoms.selection && r.target == g_atoms.uri_list) {
     XChangeProperty(g_display, r.requestor, property, g_atoms.uri_list, 8, PropModeReplace,
-                    reinterpret_cast<const unsigned char*>(g_payload.data()), static_cast<int>(g_payload.size()));
+                    reinterpret_cast<const unsigned char*>(g_payload.data()),
+                    static_cast<int>(g_payload.size()));
     reply.property = property;
   } else if (r.selection == g_atoms.selection && r.target == g_atoms.targets) {
     const Atom list[] = {g_atoms.targets, g_atoms.uri_list};
@@ -192,16 +195,16 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "xdnd_drag: cannot open the display\n");
     return 1;
   }
-  g_atoms = Atoms{intern("XdndAware"),      intern("XdndProxy"),      intern("XdndEnter"),
-                  intern("XdndPosition"),   intern("XdndStatus"),     intern("XdndLeave"),
-                  intern("XdndDrop"),       intern("XdndFinished"),   intern("XdndSelection"),
-                  intern("XdndActionCopy"), intern("XdndTypeList"),   intern("text/uri-list"),
+  g_atoms = Atoms{intern("XdndAware"),      intern("XdndProxy"),       intern("XdndEnter"),
+                  intern("XdndPosition"),   intern("XdndStatus"),      intern("XdndLeave"),
+                  intern("XdndDrop"),       intern("XdndFinished"),    intern("XdndSelection"),
+                  intern("XdndActionCopy"), intern("XdndTypeList"),    intern("text/uri-list"),
                   intern("TARGETS"),        intern("_XDND_DRAG_STAMP")};
   XSetWindowAttributes attributes{};
   attributes.override_redirect = True;
   attributes.event_mask = PropertyChangeMask;
-  g_source = XCreateWindow(g_display, DefaultRootWindow(g_display), -10, -10, 1, 1, 0, CopyFromParent, InputOnly,
-                           CopyFromParent, CWOverrideRedirect | CWEventMask, &attributes);
+  g_source = XCreateWindow(g_display, DefaultRootWindow(g_display), -10, -10, 1, 1, 0, CopyFromParent,
+                           InputOnly, CopyFromParent, CWOverrideRedirect | CWEventMask, &attributes);
   const Atom types[] = {g_atoms.uri_list};
   XChangeProperty(g_display, g_source, g_atoms.type_list, XA_ATOM, 32, PropModeReplace,
                   reinterpret_cast<const unsigned char*>(types), 1);
@@ -214,12 +217,13 @@ int main(int argc, char** argv) {
   }
   if (version > 5) version = 5;
   unsigned long proxy = 0;
-  const Window to = window_property(target, g_atoms.proxy, XA_WINDOW, &proxy) ? static_cast<Window>(proxy) : target;
+  const Window to =
+      window_property(target, g_atoms.proxy, XA_WINDOW, &proxy) ? static_cast<Window>(proxy) : target;
 
   const Time time = server_time();
   XSetSelectionOwner(g_display, g_atoms.selection, g_source, time);
-  send_client_message(to, target, g_atoms.enter, static_cast<long>(version << 24), static_cast<long>(g_atoms.uri_list),
-                      0, 0);
+  send_client_message(to, target, g_atoms.enter, static_cast<long>(version << 24),
+                      static_cast<long>(g_atoms.uri_list), 0, 0);
   // Two positions, as a pointer that moves a little over the target.
   bool accepted = false;
   for (int step = 0; step < 2; ++step) {
