@@ -10,6 +10,7 @@
 #include <QFileDialog>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QPointer>
 #include <cstdio>
 #include <optional>
 
@@ -146,11 +147,11 @@ TEST_F(QtFileDialogTest, CancelAndClosingReportNoFile) {
 
   // Closed by the caller: no answer at all.
   answers_ = 0;
-  d = open();
-  ASSERT_TRUE(d);
+  QPointer<QFileDialog> closing = open();
+  ASSERT_TRUE(closing);
   request_.control->close();
-  QApplication::processEvents();
-  EXPECT_FALSE(d->isVisible());
+  QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_TRUE(!closing || !closing->isVisible()) << "the dialog is still up";
   EXPECT_EQ(answers_, 0);
 
   // The owner goes away with the dialog open: Cancel.
