@@ -77,7 +77,8 @@ struct Files {
   std::size_t size24 = 0, size8 = 0;
   Files() {
     const char* tmp = std::getenv("TMPDIR");
-    const std::string dir = std::string(tmp && *tmp ? tmp : "/tmp") + "/lumette-bench-" + std::to_string(::getpid());
+    const std::string dir =
+        std::string(tmp && *tmp ? tmp : "/tmp") + "/lumette-bench-" + std::to_string(::getpid());
     rgb24 = dir + "-rgb24.bmp";
     pal8 = dir + "-pal8.bmp";
     size24 = save(rgb24, make_file(24));
@@ -123,7 +124,8 @@ void load_with_lumette(benchmark::State& state, const std::string& path, std::si
     bmi.bmiHeader.biBitCount = 24;
     bmi.bmiHeader.biCompression = BI_RGB;
     bmi.bmiHeader.biSizeImage = static_cast<DWORD>(rows.size());
-    const int lines = GetDIBits(dc, bitmap, 0, static_cast<UINT>(bm.bmHeight), rows.data(), &bmi, DIB_RGB_COLORS);
+    const int lines =
+        GetDIBits(dc, bitmap, 0, static_cast<UINT>(bm.bmHeight), rows.data(), &bmi, DIB_RGB_COLORS);
     benchmark::DoNotOptimize(lines);
     benchmark::DoNotOptimize(rows.data());
     benchmark::ClobberMemory();
@@ -158,12 +160,24 @@ void copy_bytes(benchmark::State& state, std::size_t size) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * size));
 }
 
-void BM_Lumette_24bit(benchmark::State& s) { load_with_lumette(s, files().rgb24, files().size24); }
-void BM_Stb_24bit(benchmark::State& s) { load_with_stb(s, files().rgb24, files().size24); }
-void BM_Memcpy_24bit(benchmark::State& s) { copy_bytes(s, files().size24); }
-void BM_Lumette_8bit(benchmark::State& s) { load_with_lumette(s, files().pal8, files().size8); }
-void BM_Stb_8bit(benchmark::State& s) { load_with_stb(s, files().pal8, files().size8); }
-void BM_Memcpy_8bit(benchmark::State& s) { copy_bytes(s, files().size8); }
+void BM_Lumette_24bit(benchmark::State& s) {
+  load_with_lumette(s, files().rgb24, files().size24);
+}
+void BM_Stb_24bit(benchmark::State& s) {
+  load_with_stb(s, files().rgb24, files().size24);
+}
+void BM_Memcpy_24bit(benchmark::State& s) {
+  copy_bytes(s, files().size24);
+}
+void BM_Lumette_8bit(benchmark::State& s) {
+  load_with_lumette(s, files().pal8, files().size8);
+}
+void BM_Stb_8bit(benchmark::State& s) {
+  load_with_stb(s, files().pal8, files().size8);
+}
+void BM_Memcpy_8bit(benchmark::State& s) {
+  copy_bytes(s, files().size8);
+}
 
 BENCHMARK(BM_Lumette_24bit)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Stb_24bit)->Unit(benchmark::kMillisecond);

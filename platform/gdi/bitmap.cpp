@@ -77,7 +77,8 @@ HBITMAP load_file(const std::string& path) {
                 std::string("cannot open the file: ") + std::strerror(e));
   }
   struct stat st {};
-  if (::fstat(file.fd(), &st) != 0) return fail(ERROR_ACCESS_DENIED, std::string("cannot read the file: ") + std::strerror(errno));
+  if (::fstat(file.fd(), &st) != 0)
+    return fail(ERROR_ACCESS_DENIED, std::string("cannot read the file: ") + std::strerror(errno));
   if (!S_ISREG(st.st_mode)) return fail(ERROR_ACCESS_DENIED, "not a regular file");
   const std::uint64_t file_size = static_cast<std::uint64_t>(st.st_size);
 
@@ -96,7 +97,8 @@ HBITMAP load_file(const std::string& path) {
     const std::size_t row = static_cast<std::size_t>(image.width) * 3;
     if (row != image.stride)
       for (int y = 0; y < image.height; ++y)
-        std::memset(image.pixels.get() + static_cast<std::size_t>(y) * image.stride + row, 0, image.stride - row);
+        std::memset(image.pixels.get() + static_cast<std::size_t>(y) * image.stride + row, 0,
+                    image.stride - row);
     return make_bitmap(std::move(image));
   }
 
@@ -126,13 +128,16 @@ HBITMAP load_bitmap_from_memory(const void* data, std::size_t size) {
     if (!data && size) return fail(ERROR_INVALID_PARAMETER, "no data");
     static const std::uint8_t nothing = 0;
     bmp::Image image;
-    if (bmp::Status s = bmp::decode(data ? static_cast<const std::uint8_t*>(data) : &nothing, size, image); !s)
+    if (bmp::Status s = bmp::decode(data ? static_cast<const std::uint8_t*>(data) : &nothing, size, image);
+        !s)
       return fail_status(s);
     return make_bitmap(std::move(image));
   });
 }
 
-const std::string& last_load_failure() { return g_last_failure; }
+const std::string& last_load_failure() {
+  return g_last_failure;
+}
 
 }  // namespace lumette::gdi
 
@@ -142,7 +147,8 @@ using lumette::gdi::bitmap_of;
 HANDLE LoadImageW(HINSTANCE, LPCWSTR name, UINT type, int cx, int cy, UINT flags) {
   using lumette::gdi::fail;
   return lumette::gdi::guarded([&]() -> HBITMAP {
-    if (type != IMAGE_BITMAP) return fail(ERROR_INVALID_PARAMETER, "only bitmaps (IMAGE_BITMAP) can be loaded");
+    if (type != IMAGE_BITMAP)
+      return fail(ERROR_INVALID_PARAMETER, "only bitmaps (IMAGE_BITMAP) can be loaded");
     if (!(flags & LR_LOADFROMFILE))
       return fail(ERROR_INVALID_PARAMETER, "bitmaps load only from files (LR_LOADFROMFILE)");
     if (flags & ~static_cast<UINT>(LR_LOADFROMFILE | LR_CREATEDIBSECTION)) {
@@ -214,8 +220,9 @@ int GetDIBits(HDC dc, HBITMAP bitmap, UINT start, UINT lines, LPVOID bits, BITMA
     h.biHeight = h.biHeight < 0 ? -img.height : img.height;
     h.biPlanes = 1;
     h.biCompression = BI_RGB;
-    h.biSizeImage = static_cast<DWORD>(lumette::bmp::row_stride(static_cast<std::uint64_t>(img.width), h.biBitCount) *
-                                       static_cast<std::uint64_t>(img.height));
+    h.biSizeImage =
+        static_cast<DWORD>(lumette::bmp::row_stride(static_cast<std::uint64_t>(img.width), h.biBitCount) *
+                           static_cast<std::uint64_t>(img.height));
     h.biClrUsed = 0;
     h.biClrImportant = 0;
     return img.height;

@@ -19,7 +19,9 @@ struct Bitmap : Object {
   bmp::Image image;
 };
 
-inline Bitmap* bitmap_of(HBITMAP bitmap) { return from_handle<Bitmap>(bitmap); }
+inline Bitmap* bitmap_of(HBITMAP bitmap) {
+  return from_handle<Bitmap>(bitmap);
+}
 
 // LoadImageW(..., IMAGE_BITMAP, 0, 0, LR_LOADFROMFILE) on a file holding
 // these bytes: the same checks, errors and reasons.

@@ -19,14 +19,20 @@ constexpr std::uint32_t kProfileLinked = 0x4C494E4B;    // 'LINK'
 constexpr std::uint32_t kProfileEmbedded = 0x4D424544;  // 'MBED'
 constexpr std::uint64_t kFileHeader = 14;
 
-std::uint16_t u16(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0] | p[1] << 8); }
+std::uint16_t u16(const std::uint8_t* p) {
+  return static_cast<std::uint16_t>(p[0] | p[1] << 8);
+}
 std::uint32_t u32(const std::uint8_t* p) {
   return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
          static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24;
 }
-std::int32_t s32(const std::uint8_t* p) { return static_cast<std::int32_t>(u32(p)); }
+std::int32_t s32(const std::uint8_t* p) {
+  return static_cast<std::int32_t>(u32(p));
+}
 
-Status refuse(std::string why) { return Status{std::move(why), false}; }
+Status refuse(std::string why) {
+  return Status{std::move(why), false};
+}
 
 // A colour channel given by a bit mask: where it sits and how wide it is.
 struct Channel {
@@ -53,7 +59,9 @@ bool contiguous(std::uint32_t mask) {
   return (low & (low + 1)) == 0;
 }
 
-const char* mask_name(int i) { return i == 0 ? "red" : i == 1 ? "green" : "blue"; }
+const char* mask_name(int i) {
+  return i == 0 ? "red" : i == 1 ? "green" : "blue";
+}
 
 Status check_masks(const std::uint32_t masks[3], std::uint32_t alpha, int bits) {
   const std::uint64_t limit = bits == 16 ? 0xffffu : 0xffffffffu;
@@ -103,7 +111,8 @@ inline void emit_row(std::uint8_t* d, int n, Next&& next) {
 void decode_indexed(const Header& h, const std::uint8_t* src, Image& img, const Palette& pal) {
   const int w = img.width;
   for (int y = 0; y < img.height; ++y) {
-    const std::uint8_t* s = src + static_cast<std::size_t>(h.top_down ? img.height - 1 - y : y) * h.source_stride;
+    const std::uint8_t* s =
+        src + static_cast<std::size_t>(h.top_down ? img.height - 1 - y : y) * h.source_stride;
     std::uint8_t* d = img.pixels.get() + static_cast<std::size_t>(y) * img.stride;
     switch (h.bits) {
       case 8:
@@ -159,7 +168,8 @@ void decode_rgb16(const Header& h, const std::uint8_t* src, Image& img) {
              static_cast<std::uint32_t>(r.scale((v & h.masks[0]) >> r.shift)) << 16;
   const std::uint32_t* table = lut.data();
   for (int y = 0; y < img.height; ++y) {
-    const std::uint8_t* s = src + static_cast<std::size_t>(h.top_down ? img.height - 1 - y : y) * h.source_stride;
+    const std::uint8_t* s =
+        src + static_cast<std::size_t>(h.top_down ? img.height - 1 - y : y) * h.source_stride;
     std::uint8_t* d = img.pixels.get() + static_cast<std::size_t>(y) * img.stride;
     emit_row(d, img.width, [&s, table] {
       const std::uint32_t v = table[u16(s)];
@@ -173,7 +183,8 @@ void decode_rgb32(const Header& h, const std::uint8_t* src, Image& img) {
   const bool plain = h.masks[0] == 0x00ff0000u && h.masks[1] == 0x0000ff00u && h.masks[2] == 0x000000ffu;
   const Channel r = channel_of(h.masks[0]), g = channel_of(h.masks[1]), b = channel_of(h.masks[2]);
   for (int y = 0; y < img.height; ++y) {
-    const std::uint8_t* s = src + static_cast<std::size_t>(h.top_down ? img.height - 1 - y : y) * h.source_stride;
+    const std::uint8_t* s =
+        src + static_cast<std::size_t>(h.top_down ? img.height - 1 - y : y) * h.source_stride;
     std::uint8_t* d = img.pixels.get() + static_cast<std::size_t>(y) * img.stride;
     if (plain) {
       emit_row(d, img.width, [&s] {
@@ -274,9 +285,18 @@ Status parse(const std::uint8_t* head, std::size_t head_size, std::uint64_t file
   const std::uint64_t offset = u32(head + 10);
   const std::uint32_t header_size = u32(head + 14);
   switch (header_size) {
-    case 12: case 40: case 52: case 56: case 108: case 124: break;
-    case 16: case 64: return refuse("OS/2 2.x bitmap headers are not supported");
-    default: return refuse("unknown bitmap header size " + std::to_string(header_size));
+    case 12:
+    case 40:
+    case 52:
+    case 56:
+    case 108:
+    case 124:
+      break;
+    case 16:
+    case 64:
+      return refuse("OS/2 2.x bitmap headers are not supported");
+    default:
+      return refuse("unknown bitmap header size " + std::to_string(header_size));
   }
   if (head_size < kFileHeader + header_size) return refuse("the bitmap header is cut off");
   const std::uint8_t* ih = head + kFileHeader;
@@ -302,11 +322,18 @@ Status parse(const std::uint8_t* head, std::size_t head_size, std::uint64_t file
   if (compression == kBiPng) return refuse("embedded PNG pictures are not supported");
   if (planes != 1) return refuse("the number of planes is " + std::to_string(planes) + ", not 1");
   switch (bits) {
-    case 1: case 4: case 8: case 24: break;
-    case 16: case 32:
-      if (header_size == 12) return refuse("a core header cannot have " + std::to_string(bits) + " bits a pixel");
+    case 1:
+    case 4:
+    case 8:
+    case 24:
       break;
-    default: return refuse(std::to_string(bits) + " bits a pixel are not supported");
+    case 16:
+    case 32:
+      if (header_size == 12)
+        return refuse("a core header cannot have " + std::to_string(bits) + " bits a pixel");
+      break;
+    default:
+      return refuse(std::to_string(bits) + " bits a pixel are not supported");
   }
   if (width <= 0) return refuse("the width is " + std::to_string(width));
   if (height == 0) return refuse("the height is 0");
@@ -319,7 +346,8 @@ Status parse(const std::uint8_t* head, std::size_t head_size, std::uint64_t file
 
   Encoding encoding = Encoding::rgb;
   switch (compression) {
-    case kBiRgb: break;
+    case kBiRgb:
+      break;
     case kBiRle8:
       if (bits != 8) return refuse("RLE8 needs 8 bits a pixel, not " + std::to_string(bits));
       encoding = Encoding::rle8;
@@ -333,8 +361,10 @@ Status parse(const std::uint8_t* head, std::size_t head_size, std::uint64_t file
         return refuse("bit fields need 16 or 32 bits a pixel, not " + std::to_string(bits));
       encoding = Encoding::bitfields;
       break;
-    case kBiAlphaBitfields: return refuse("BI_ALPHABITFIELDS is not supported");
-    default: return refuse("unknown compression " + std::to_string(compression));
+    case kBiAlphaBitfields:
+      return refuse("BI_ALPHABITFIELDS is not supported");
+    default:
+      return refuse("unknown compression " + std::to_string(compression));
   }
   if (top_down && (encoding == Encoding::rle8 || encoding == Encoding::rle4))
     return refuse("an RLE bitmap cannot be top-down");
@@ -481,10 +511,20 @@ void decode_pixels(const Header& h, const std::uint8_t* palette, const std::uint
       break;
   }
   switch (h.bits) {
-    case 1: case 4: case 8: decode_indexed(h, src, img, pal); break;
-    case 16: decode_rgb16(h, src, img); break;
-    case 24: decode_rgb24(h, src, img); return;
-    case 32: decode_rgb32(h, src, img); break;
+    case 1:
+    case 4:
+    case 8:
+      decode_indexed(h, src, img, pal);
+      break;
+    case 16:
+      decode_rgb16(h, src, img);
+      break;
+    case 24:
+      decode_rgb24(h, src, img);
+      return;
+    case 32:
+      decode_rgb32(h, src, img);
+      break;
   }
   clear_padding(img);
 }

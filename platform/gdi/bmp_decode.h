@@ -62,7 +62,7 @@ struct Header {
   int palette_entries = 0;  // entries read, at most 2^bits (0 above 8 bits)
   int palette_entry_size = 4;
   std::uint64_t pixel_offset = 0;
-  std::uint64_t pixel_bytes = 0;  // uncompressed: rows x stride; RLE: bytes to read
+  std::uint64_t pixel_bytes = 0;    // uncompressed: rows x stride; RLE: bytes to read
   std::uint64_t source_stride = 0;  // uncompressed rows in the file
   // The file's rows are already the stored form: 24 bits, BI_RGB, bottom-up.
   bool rows_as_stored() const { return bits == 24 && encoding == Encoding::rgb && !top_down; }

@@ -46,11 +46,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   BITMAP bm{};
   if (GetObjectW(bitmap, sizeof bm, &bm) != sizeof bm || bm.bmWidth <= 0 || bm.bmHeight <= 0 ||
-      static_cast<std::uint64_t>(bm.bmWidth) * static_cast<std::uint64_t>(bm.bmHeight) > lumette::bmp::kMaxPixels)
+      static_cast<std::uint64_t>(bm.bmWidth) * static_cast<std::uint64_t>(bm.bmHeight) >
+          lumette::bmp::kMaxPixels)
     __builtin_trap();
   // Large pictures are decoded (above) but copied out once only, to keep
   // the run fast.
-  const bool small = static_cast<std::uint64_t>(bm.bmWidth) * static_cast<std::uint64_t>(bm.bmHeight) <= (1u << 20);
+  const bool small =
+      static_cast<std::uint64_t>(bm.bmWidth) * static_cast<std::uint64_t>(bm.bmHeight) <= (1u << 20);
   copy_out(dc, bitmap, bm, bm.bmWidth, bm.bmHeight, 24, 0, static_cast<UINT>(bm.bmHeight));
   if (small) {
     copy_out(dc, bitmap, bm, bm.bmWidth, -bm.bmHeight, 32, 0, static_cast<UINT>(bm.bmHeight));

@@ -24,14 +24,14 @@ struct Spec {
   int height = 1;  // negative: rows top-down
   int bits = 24;
   std::uint32_t compression = BI_RGB;
-  std::uint32_t header_size = 40;  // 12, 40, 52, 56, 108 or 124
-  std::vector<std::uint32_t> palette;          // 0xRRGGBB
-  std::optional<std::uint32_t> colours_used;   // default: palette.size()
-  std::vector<std::uint32_t> masks;            // red, green, blue[, alpha]
-  std::vector<Bytes> rows;                     // packed rows in file order; the writer pads them
-  Bytes data;                                  // instead of rows: the pixel data as it stands (RLE)
-  std::uint32_t cs_type = 0x73524742;          // v5: 'sRGB'
-  std::uint8_t pad_byte = 0;                   // value of the bytes that pad rows
+  std::uint32_t header_size = 40;             // 12, 40, 52, 56, 108 or 124
+  std::vector<std::uint32_t> palette;         // 0xRRGGBB
+  std::optional<std::uint32_t> colours_used;  // default: palette.size()
+  std::vector<std::uint32_t> masks;           // red, green, blue[, alpha]
+  std::vector<Bytes> rows;                    // packed rows in file order; the writer pads them
+  Bytes data;                                 // instead of rows: the pixel data as it stands (RLE)
+  std::uint32_t cs_type = 0x73524742;         // v5: 'sRGB'
+  std::uint8_t pad_byte = 0;                  // value of the bytes that pad rows
 };
 
 inline void put16(Bytes& b, std::size_t at, std::uint32_t v) {

@@ -30,7 +30,9 @@ std::string suite_dir() {
   return std::string(LUMETTE_SHARED_DIR) + "/bmpsuite";
 }
 
-bool have_suite() { return std::ifstream(suite_dir() + "/MANIFEST.tsv").good(); }
+bool have_suite() {
+  return std::ifstream(suite_dir() + "/MANIFEST.tsv").good();
+}
 
 struct Entry {
   std::string file;       // "g/pal8.bmp"
@@ -54,7 +56,8 @@ std::vector<Entry> manifest(char folder) {
 
 HBITMAP load(const std::string& relative) {
   const std::u16string name = lumette::utf16_from_fs(suite_dir() + "/" + relative);
-  return static_cast<HBITMAP>(LoadImageW(nullptr, name.c_str(), IMAGE_BITMAP, 0, 0, LR_LOADFROMFILE | LR_CREATEDIBSECTION));
+  return static_cast<HBITMAP>(
+      LoadImageW(nullptr, name.c_str(), IMAGE_BITMAP, 0, 0, LR_LOADFROMFILE | LR_CREATEDIBSECTION));
 }
 
 struct Reference {
@@ -125,20 +128,15 @@ TEST_F(GdiTest, BmpSuiteGoodFilesMatchTheirReferences) {
 TEST_F(GdiTest, BmpSuiteQuestionableFilesMatchOrAreRefusedAsDocumented) {
   if (!have_suite()) GTEST_SKIP() << "no BMP Suite at " << suite_dir();
   const std::map<std::string, bool> refused = {
-      {"q/pal1huffmsb.bmp", true},     // OS/2 2.x header, Huffman
-      {"q/pal2.bmp", true},            // 2 bits a pixel
-      {"q/pal2color.bmp", true},
-      {"q/pal8os2v2.bmp", true},       // OS/2 2.x headers
-      {"q/pal8os2v2-16.bmp", true},
-      {"q/pal8os2v2-sz.bmp", true},
-      {"q/rgb24rle24.bmp", true},
-      {"q/rgb24jpeg.bmp", true},       // embedded pictures
-      {"q/rgb24png.bmp", true},
-      {"q/rgb24prof.bmp", true},       // colour profiles
-      {"q/rgb24prof2.bmp", true},
-      {"q/rgb24lprof.bmp", true},
-      {"q/rgba32abf.bmp", true},       // BI_ALPHABITFIELDS
-      {"q/rgba64.bmp", true},          // 64 bits a pixel
+      {"q/pal1huffmsb.bmp", true},                              // OS/2 2.x header, Huffman
+      {"q/pal2.bmp", true},                                     // 2 bits a pixel
+      {"q/pal2color.bmp", true},    {"q/pal8os2v2.bmp", true},  // OS/2 2.x headers
+      {"q/pal8os2v2-16.bmp", true}, {"q/pal8os2v2-sz.bmp", true},
+      {"q/rgb24rle24.bmp", true},   {"q/rgb24jpeg.bmp", true},  // embedded pictures
+      {"q/rgb24png.bmp", true},     {"q/rgb24prof.bmp", true},  // colour profiles
+      {"q/rgb24prof2.bmp", true},   {"q/rgb24lprof.bmp", true},
+      {"q/rgba32abf.bmp", true},  // BI_ALPHABITFIELDS
+      {"q/rgba64.bmp", true},     // 64 bits a pixel
   };
   const auto questionable = manifest('q');
   ASSERT_FALSE(questionable.empty());

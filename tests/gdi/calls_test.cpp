@@ -32,7 +32,9 @@ Bytes three_by_four() {
   return write(s);
 }
 
-HBITMAP load(const Bytes& b) { return lumette::gdi::load_bitmap_from_memory(b.data(), b.size()); }
+HBITMAP load(const Bytes& b) {
+  return lumette::gdi::load_bitmap_from_memory(b.data(), b.size());
+}
 
 BITMAPINFO request(LONG width, LONG height, WORD bits) {
   BITMAPINFO bmi{};
@@ -52,8 +54,8 @@ std::string temp_path(const std::string& leaf) {
 }
 
 void save(const std::string& path, const Bytes& bytes) {
-  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                              static_cast<std::streamsize>(bytes.size()));
+  std::ofstream(path, std::ios::binary)
+      .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 }
 
 HANDLE load_name(const std::string& path, UINT flags = LR_LOADFROMFILE | LR_CREATEDIBSECTION) {
@@ -82,7 +84,8 @@ TEST_F(GdiTest, GetDIBitsWritesPaddedRowsBottomFirstAndNothingMore) {
     }
     EXPECT_EQ(buffer[row * 16 + 15], 0) << "the pad byte of row " << row;
   }
-  for (std::size_t i = 32; i < buffer.size(); ++i) ASSERT_EQ(buffer[i], kCanary) << "byte " << i << " written";
+  for (std::size_t i = 32; i < buffer.size(); ++i)
+    ASSERT_EQ(buffer[i], kCanary) << "byte " << i << " written";
 
   HBITMAP square = load(write([] {
     Spec s;
@@ -230,7 +233,8 @@ TEST_F(GdiTest, GetDIBitsRefusesBadArguments) {
        ERROR_INVALID_PARAMETER},
       {"width 0", dc_, b, request(0, 2, 24), ERROR_INVALID_PARAMETER},
       {"height 0", dc_, b, request(5, 0, 24), ERROR_INVALID_PARAMETER},
-      {"a core-sized header", dc_, b, with([](BITMAPINFOHEADER& h) { h.biSize = 12; }), ERROR_INVALID_PARAMETER},
+      {"a core-sized header", dc_, b, with([](BITMAPINFOHEADER& h) { h.biSize = 12; }),
+       ERROR_INVALID_PARAMETER},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

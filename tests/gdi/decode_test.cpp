@@ -64,22 +64,25 @@ std::vector<Good> good_cases() {
                spec(4, 4, 24, {bgr({R, R, R, R}), bgr({G, G, G, G}), bgr({B, B, B, B}), bgr({W, K, W, K})}),
                {4, 4, {W, K, W, K, B, B, B, B, G, G, G, G, R, R, R, R}}});
   t.push_back({"24-bit top-down", spec(2, -2, 24, {bgr({R, G}), bgr({B, W})}), {2, 2, {R, G, B, W}}});
-  t.push_back({"1-bit palette, 10 wide",
-               with_palette(spec(10, 2, 1, {pack({0, 1, 1, 0, 1, 0, 0, 0, 1, 1}, 1),
-                                            pack({1, 0, 0, 1, 0, 1, 1, 1, 0, 0}, 1)}),
-                            {R, B}),
-               {10, 2, {B, R, R, B, R, B, B, B, R, R, R, B, B, R, B, R, R, R, B, B}}});
+  t.push_back(
+      {"1-bit palette, 10 wide",
+       with_palette(
+           spec(10, 2, 1, {pack({0, 1, 1, 0, 1, 0, 0, 0, 1, 1}, 1), pack({1, 0, 0, 1, 0, 1, 1, 1, 0, 0}, 1)}),
+           {R, B}),
+       {10, 2, {B, R, R, B, R, B, B, B, R, R, R, B, B, R, B, R, R, R, B, B}}});
   t.push_back({"4-bit palette, odd width",
                with_palette(spec(3, 2, 4, {pack({0, 1, 2}, 4), pack({3, 3, 0}, 4)}), {R, G, B, W}),
                {3, 2, {W, W, R, R, G, B}}});
-  t.push_back({"8-bit palette", with_palette(spec(3, 2, 8, {{0, 1, 2}, {3, 2, 1}}), {R, G, B, W}),
+  t.push_back({"8-bit palette",
+               with_palette(spec(3, 2, 8, {{0, 1, 2}, {3, 2, 1}}), {R, G, B, W}),
                {3, 2, {W, B, G, R, G, B}}});
   t.push_back({"8-bit short palette: indices beyond it are black",
-               with_palette(spec(3, 1, 8, {{0, 1, 200}}), {R, G}), {3, 1, {R, G, K}}});
-  t.push_back({"4-bit palette of one colour", with_palette(spec(2, 1, 4, {pack({0, 5}, 4)}), {W}),
-               {2, 1, {W, K}}});
-  t.push_back({"8-bit top-down", with_palette(spec(2, -2, 8, {{0, 1}, {2, 3}}), {R, G, B, W}),
-               {2, 2, {R, G, B, W}}});
+               with_palette(spec(3, 1, 8, {{0, 1, 200}}), {R, G}),
+               {3, 1, {R, G, K}}});
+  t.push_back(
+      {"4-bit palette of one colour", with_palette(spec(2, 1, 4, {pack({0, 5}, 4)}), {W}), {2, 1, {W, K}}});
+  t.push_back(
+      {"8-bit top-down", with_palette(spec(2, -2, 8, {{0, 1}, {2, 3}}), {R, G, B, W}), {2, 2, {R, G, B, W}}});
   {
     Spec s = with_palette(spec(3, 1, 8, {{2, 1, 0}}), {R, G, B});
     s.header_size = 12;  // core header, three-byte palette entries
@@ -92,11 +95,13 @@ std::vector<Good> good_cases() {
                with_masks(spec(5, 1, 16, {words({0xffff, 0xf800, 0x07e0, 0x001f, 0x0400}, 2)}),
                           {0xf800, 0x07e0, 0x001f}),
                {5, 1, {W, R, G, B, 0x008200}}});
-  t.push_back({"16-bit bit fields in a v4 header, alpha field past the pixel ignored",
-               with_masks(spec(2, 1, 16, {words({0x7c00, 0x001f}, 2)}), {0x7c00, 0x03e0, 0x001f, 0xff000000}, 108),
-               {2, 1, {R, B}}});
+  t.push_back(
+      {"16-bit bit fields in a v4 header, alpha field past the pixel ignored",
+       with_masks(spec(2, 1, 16, {words({0x7c00, 0x001f}, 2)}), {0x7c00, 0x03e0, 0x001f, 0xff000000}, 108),
+       {2, 1, {R, B}}});
   t.push_back({"32-bit BI_RGB ignores the fourth byte",
-               spec(3, 1, 32, {words({0x12ff0000, 0xff00ff00, 0x000000ff}, 4)}), {3, 1, {R, G, B}}});
+               spec(3, 1, 32, {words({0x12ff0000, 0xff00ff00, 0x000000ff}, 4)}),
+               {3, 1, {R, G, B}}});
   t.push_back({"32-bit bit fields in another order",
                with_masks(spec(4, 1, 32, {words({0x0000ff, 0x00ff00, 0xff0000, 0x123456}, 4)}),
                           {0x000000ff, 0x0000ff00, 0x00ff0000}),
@@ -114,8 +119,8 @@ std::vector<Good> good_cases() {
     s.header_size = 124;
     t.push_back({"24-bit v5 header in sRGB", s, {1, 1, {Y}}});
   }
-  t.push_back({"24-bit with a palette it does not use", with_palette(spec(1, 1, 24, {bgr({G})}), {R}),
-               {1, 1, {G}}});
+  t.push_back(
+      {"24-bit with a palette it does not use", with_palette(spec(1, 1, 24, {bgr({G})}), {R}), {1, 1, {G}}});
   // RLE8: a run, an early end of line, an absolute run with its pad byte, a
   // delta, a run, and an early end of bitmap.
   t.push_back({"RLE8 with a delta and early ends",
@@ -127,9 +132,10 @@ std::vector<Good> good_cases() {
   t.push_back({"RLE4 absolute run of an odd byte count skips its pad byte",
                rle(6, 1, 4, {N, R, G, B}, {0, 5, 0x12, 0x31, 0x20, 0x00, 1, 0x33, 0, 1}),
                {6, 1, {R, G, B, R, G, B}}});
-  t.push_back({"RLE8 cut off: what it holds is kept", rle(3, 2, 8, {N, R}, {2, 1}),
-               {3, 2, {N, N, N, R, R, N}}});
-  t.push_back({"RLE8 absolute run cut off: what it holds is kept", rle(3, 1, 8, {N, R}, {1, 1, 0, 5, 1}),
+  t.push_back(
+      {"RLE8 cut off: what it holds is kept", rle(3, 2, 8, {N, R}, {2, 1}), {3, 2, {N, N, N, R, R, N}}});
+  t.push_back({"RLE8 absolute run cut off: what it holds is kept",
+               rle(3, 1, 8, {N, R}, {1, 1, 0, 5, 1}),
                {3, 1, {R, N, N}}});
   t.push_back({"RLE8 runs and deltas past the edges are clipped",
                rle(2, 2, 8, {N, R, G}, {5, 1, 0, 3, 2, 2, 2, 0, 0, 0, 0, 2, 255, 255, 4, 2}),
@@ -146,8 +152,8 @@ std::string temp_path(const std::string& leaf) {
 }
 
 void save(const std::string& path, const Bytes& bytes) {
-  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                              static_cast<std::streamsize>(bytes.size()));
+  std::ofstream(path, std::ios::binary)
+      .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 }
 
 HBITMAP load_file(const std::string& path) {
@@ -213,7 +219,9 @@ struct Bad {
 };
 
 // An 8-bit 4 x 2 picture with a four-colour palette: pixel data at 70.
-Bytes base() { return write(with_palette(spec(4, 2, 8, {{0, 1, 2, 3}, {3, 2, 1, 0}}), {R, G, B, W})); }
+Bytes base() {
+  return write(with_palette(spec(4, 2, 8, {{0, 1, 2, 3}, {3, 2, 1, 0}}), {R, G, B, W}));
+}
 Bytes base_with(std::size_t at, std::uint32_t value, int size = 4) {
   Bytes b = base();
   if (size == 2)
@@ -258,12 +266,14 @@ std::vector<Bad> bad_cases() {
          put32(b, 22, 8193);
          return b;
        }},
-      {"a side over the limit", [] {
+      {"a side over the limit",
+       [] {
          Bytes b = base_with(18, (1u << 24) + 1);
          put32(b, 22, 1);
          return b;
        }},
-      {"a size that overflows 32 bits", [] {
+      {"a size that overflows 32 bits",
+       [] {
          Bytes b = base_with(18, 0x7fffffff);
          put32(b, 22, 0x7fffffff);
          return b;
@@ -272,16 +282,21 @@ std::vector<Bad> bad_cases() {
       {"an embedded PNG", [] { return base_with(30, BI_PNG); }},
       {"BI_ALPHABITFIELDS", [] { return base_with(30, 6); }},
       {"an unknown compression", [] { return base_with(30, 9); }},
-      {"RLE8 with 4 bits a pixel", [] {
+      {"RLE8 with 4 bits a pixel",
+       [] {
          Bytes b = base_with(30, BI_RLE8);
          put16(b, 28, 4);
          return b;
        }},
       {"RLE4 with 8 bits a pixel", [] { return base_with(30, BI_RLE4); }},
       {"bit fields with 8 bits a pixel", [] { return base_with(30, BI_BITFIELDS); }},
-      {"a top-down RLE8 bitmap", [] { return write(rle(2, -2, 8, {R}, {2, 0, 0, 1})); }},
+      {"a top-down RLE8 bitmap",
+       [] {
+         return write(rle(2, -2, 8, {R}, {2, 0, 0, 1}));
+       }},
       {"a palette past the end of the file", [] { return base_with(46, 0x10000000); }},
-      {"a palette cut off", [] {
+      {"a palette cut off",
+       [] {
          Bytes b = cut(base(), 62);
          put32(b, 10, 60);
          return b;
@@ -289,14 +304,30 @@ std::vector<Bad> bad_cases() {
       {"pixel data beyond the file", [] { return base_with(10, 5000); }},
       {"pixel data inside the header", [] { return base_with(10, 20); }},
       {"pixel data one byte short", [] { return cut(base(), base().size() - 1); }},
-      {"an empty red bit field", [] { return fields16({0, 0x03e0, 0x001f}); }},
-      {"a bit field with a gap", [] { return fields16({0x7c00, 0x0f0f, 0x0010}); }},
-      {"overlapping bit fields", [] { return fields16({0xff00, 0x0ff0, 0x000f}); }},
-      {"a bit field outside a 16-bit pixel", [] { return fields16({0x10000, 0x03e0, 0x001f}); }},
-      {"bit fields cut off", [] { return cut(fields16({0x7c00, 0x03e0, 0x001f}), 14 + 40 + 6); }},
+      {"an empty red bit field",
+       [] {
+         return fields16({0, 0x03e0, 0x001f});
+       }},
+      {"a bit field with a gap",
+       [] {
+         return fields16({0x7c00, 0x0f0f, 0x0010});
+       }},
+      {"overlapping bit fields",
+       [] {
+         return fields16({0xff00, 0x0ff0, 0x000f});
+       }},
+      {"a bit field outside a 16-bit pixel",
+       [] {
+         return fields16({0x10000, 0x03e0, 0x001f});
+       }},
+      {"bit fields cut off",
+       [] {
+         return cut(fields16({0x7c00, 0x03e0, 0x001f}), 14 + 40 + 6);
+       }},
       {"a v5 file with an embedded profile", [] { return v5(0x4D424544); }},
       {"a v5 file with a linked profile", [] { return v5(0x4C494E4B); }},
-      {"a core header with 16 bits a pixel", [] {
+      {"a core header with 16 bits a pixel",
+       [] {
          Spec s = spec(1, 1, 16, {words({0}, 2)});
          s.header_size = 12;
          return write(s);

@@ -17,8 +17,8 @@ int main(int argc, char** argv) {
     return 2;
   }
   const std::u16string name = lumette::utf16_from_fs(argv[1]);
-  HBITMAP bitmap = static_cast<HBITMAP>(
-      LoadImageW(GetModuleHandleW(nullptr), name.c_str(), IMAGE_BITMAP, 0, 0, LR_LOADFROMFILE | LR_CREATEDIBSECTION));
+  HBITMAP bitmap = static_cast<HBITMAP>(LoadImageW(GetModuleHandleW(nullptr), name.c_str(), IMAGE_BITMAP, 0,
+                                                   0, LR_LOADFROMFILE | LR_CREATEDIBSECTION));
   if (!bitmap) {
     const std::string& why = lumette::gdi::last_load_failure();
     std::fprintf(stderr, "bmpdump: %s: %s\n", argv[1], why.empty() ? "cannot load the bitmap" : why.c_str());
@@ -37,7 +37,8 @@ int main(int argc, char** argv) {
   bmi.bmiHeader.biCompression = BI_RGB;
   bmi.bmiHeader.biSizeImage = static_cast<DWORD>(rows.size());
   HDC dc = GetDC(nullptr);
-  const int lines = GetDIBits(dc, bitmap, 0, static_cast<UINT>(bm.bmHeight), rows.data(), &bmi, DIB_RGB_COLORS);
+  const int lines =
+      GetDIBits(dc, bitmap, 0, static_cast<UINT>(bm.bmHeight), rows.data(), &bmi, DIB_RGB_COLORS);
   ReleaseDC(nullptr, dc);
   DeleteObject(bitmap);
   if (lines != bm.bmHeight) {
