@@ -78,7 +78,8 @@ void core::reset() {
     DestroyWindow(h);
     if (window_of(h)) s.top_levels.erase(s.top_levels.begin());  // would not die: drop it
   }
-  for (ObjectKind kind : {ObjectKind::window, ObjectKind::menu, ObjectKind::dc, ObjectKind::drop})
+  for (ObjectKind kind : {ObjectKind::window, ObjectKind::menu, ObjectKind::dc, ObjectKind::drop,
+                          ObjectKind::gl_context, ObjectKind::bitmap})
     for (std::uintptr_t h : handle_table().handles_of(kind))
       if (h != reinterpret_cast<std::uintptr_t>(s.desktop)) handle_table().remove(h, kind);
   s.posted.clear();
