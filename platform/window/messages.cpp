@@ -71,6 +71,8 @@ bool next_message(MSG* out, HWND filter, UINT lo, UINT hi, bool remove) {
   auto& s = state();
   for (auto it = s.posted.begin(); it != s.posted.end();) {
     if (it->msg.hwnd && !window_of(it->msg.hwnd)) {  // its window is gone
+      // A drop object posted to it would otherwise never be freed.
+      if (it->msg.message == WM_DROPFILES) DragFinish(reinterpret_cast<HDROP>(it->msg.wParam));
       it = s.posted.erase(it);
       continue;
     }

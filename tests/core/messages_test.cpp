@@ -1,4 +1,5 @@
 #include "fixture.h"
+#include "shell/drop.h"
 
 using namespace core_test;
 
@@ -139,4 +140,16 @@ TEST_F(CoreTest, PaintValidatesAndErasesOnlyWhenAsked) {
   EXPECT_EQ(ReleaseDC(w, b), 1);
   EXPECT_EQ(ReleaseDC(w, b), 0);
   EXPECT_EQ(lumette::testing::live_dcs(), 0u);
+}
+
+TEST_F(CoreTest, DropPostedToAWindowThatDiesIsFreed) {
+  HWND w = top();
+  pump();
+  DragAcceptFiles(w, TRUE);
+  ASSERT_TRUE(lumette::post_drop(w, {"/tmp/a.bmp"}, POINT{1, 1}, {}));
+  EXPECT_EQ(lumette::testing::live_drops(), 1u);
+  DestroyWindow(w);
+  MSG m;
+  EXPECT_FALSE(PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE));
+  EXPECT_EQ(lumette::testing::live_drops(), 0u);
 }
