@@ -62,6 +62,13 @@ bool WritePicture(const std::string& path, int size) {
   return std::fclose(f) == 0 && ok;
 }
 
+std::string JsonSafe(const std::string& s) {
+  std::string out;
+  for (char c : s)
+    if (c != '"' && c != '\\' && static_cast<unsigned char>(c) >= 0x20) out += c;
+  return out;
+}
+
 void Pump() {
   MSG msg;
   while (PeekMessageW(&msg, NULL, 0, 0, PM_REMOVE)) {
@@ -109,11 +116,15 @@ int main(int argc, char** argv) {
 
   // The reference: the same rows uploaded directly, no file, no loader.
   long long driver = -1;
+  std::string renderer;
   {
     const std::size_t stride = (std::size_t(size) * 3 + 3) & ~std::size_t{3};
     std::vector<unsigned char> rows(stride * size, 0x5a);
     HDC dc = GetDC(view);
     if (wglMakeCurrent(dc, GetViewRecord(view)->hRC)) {
+      for (GLenum what : {GL_RENDERER, GL_VERSION})
+        if (const GLubyte* text = glGetString(what))
+          renderer += (renderer.empty() ? "" : ", OpenGL ") + std::string(reinterpret_cast<const char*>(text));
       GLuint name = 0;
       glGenTextures(1, &name);
       glBindTexture(GL_TEXTURE_2D, name);
@@ -131,10 +142,10 @@ int main(int argc, char** argv) {
   const double texture = double(size) * size * 3;
   std::printf("{\"size\": %d, \"textured\": %s, \"texture_bytes\": %.0f, \"added_bytes\": %lld, "
               "\"added_after_paint_bytes\": %lld, \"peak_added_bytes\": %lld, \"driver_bytes\": %lld, "
-              "\"ratio\": %.3f, \"ratio_to_driver\": %.3f}\n",
+              "\"ratio\": %.3f, \"ratio_to_driver\": %.3f, \"renderer\": \"%s\"}\n",
               size, textured ? "true" : "false", texture, after_load - before, after_paint - before,
               peak_known ? peak - before : -1, driver, double(after_load - before) / texture,
-              driver > 0 ? double(after_load - before) / double(driver) : 0.0);
+              driver > 0 ? double(after_load - before) / double(driver) : 0.0, JsonSafe(renderer).c_str());
 
   lumette::testing::reset_platform();
   unlink(big.c_str());

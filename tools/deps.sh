@@ -8,7 +8,7 @@ packages=(
   qt6-base-dev qt6-qpa-plugins libgl-dev libegl-dev libglu1-mesa-dev
   libegl-mesa0 libgl1-mesa-dri
   libgtest-dev libgmock-dev libbenchmark-dev libstb-dev libclang-rt-14-dev
-  xvfb xdotool x11-utils imagemagick adwaita-icon-theme libx11-dev
+  xvfb xdotool x11-utils imagemagick adwaita-icon-theme jq libx11-dev
 )
 missing=()
 for p in "${packages[@]}"; do
