@@ -513,18 +513,26 @@ namespace {
 QList<QPair<QtMsgType, QString>>* g_startup_messages = nullptr;
 QtMessageHandler g_previous_handler = nullptr;
 
-void startup_handler(QtMsgType type, const QMessageLogContext&, const QString& message) {
+void startup_handler(QtMsgType type, const QMessageLogContext& context, const QString& message) {
   if (type == QtFatalMsg) {
+    // Qt's own first complaint about its platform says best what went wrong.
     QString reason = message.section(QLatin1Char('\n'), 0, 0);
     if (g_startup_messages)
       for (const auto& m : *g_startup_messages)
-        if (m.second.contains(QLatin1String("connect to display"), Qt::CaseInsensitive)) reason = m.second;
+        if (m.first != QtFatalMsg && m.second.startsWith(QLatin1String("qt.qpa"))) {
+          reason = m.second.section(QLatin1String(": "), 1);
+          break;
+        }
     std::fprintf(stderr, "%s: cannot open a display: %s\n", program_invocation_short_name,
                  reason.trimmed().toLocal8Bit().constData());
     std::fflush(stderr);
     _exit(1);
   }
-  if (g_startup_messages) g_startup_messages->append({type, message});
+  const QString category = context.category ? QString::fromLatin1(context.category) : QString();
+  if (g_startup_messages)
+    g_startup_messages->append({type, category.isEmpty() || category == QLatin1String("default")
+                                          ? message
+                                          : category + QLatin1String(": ") + message});
 }
 
 bool have_display() {

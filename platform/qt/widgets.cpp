@@ -315,7 +315,13 @@ bool EventRouter::eventFilter(QObject* watched, QEvent* event) {
     case QEvent::DragMove:
     case QEvent::DragLeave:
     case QEvent::Drop:
-      if (HWND h = hwnd_of_widget(watched)) return handle_drag_event(h, event);
+      if (HWND h = hwnd_of_widget(watched)) {
+        // Points arrive in the receiver's coordinates; the drop target wants
+        // them in the client area's.
+        NativeWindow* nw = native_of(h);
+        if (nw && watched == nw->client.data()) return handle_drag_event(h, event);
+        if (auto* receiver = qobject_cast<QWidget*>(watched)) return handle_drag_event(h, receiver, event);
+      }
       return false;
     case QEvent::ShortcutOverride: {
       // The MDI keys must arrive as keys, whatever shortcut Qt may know.

@@ -1,5 +1,7 @@
 // The user's actions on MDI children, through the Qt widgets, reach the core
 // once each; the core's own placement is not echoed back.
+#include <QDropEvent>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QToolButton>
 
@@ -216,6 +218,38 @@ TEST_F(MdiUser, TheFramesResizeReachesTheMdiClient) {
   EXPECT_EQ(QSize(fc.right, fc.bottom), QSize(640, 480 - bar()->height()));
   EXPECT_EQ(QSize(mc.right, mc.bottom), QSize(fc.right, fc.bottom)) << "DefFrameProcW sizes the MDI client";
   EXPECT_EQ(area()->size(), QSize(mc.right, mc.bottom));
+}
+
+TEST_F(MdiUser, DropsReachTheWindowUnderThePointer) {
+  HWND a = child(u"A", 10, 10, 300, 200);
+  DragAcceptFiles(frame, TRUE);
+  DragAcceptFiles(a, TRUE);
+  auto drop_on = [](QWidget* w, QPoint at) {
+    QMimeData mime;
+    mime.setData(QStringLiteral("text/uri-list"), QByteArrayLiteral("file:///tmp/x.bmp\r\n"));
+    QDragEnterEvent enter(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(w, &enter);
+    QDropEvent drop(QPointF(at), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(w, &drop);
+  };
+  struct Case {
+    QWidget* widget;
+    QPoint at;
+    HWND expected;
+    const char* name;
+  } cases[] = {
+      {client_widget(a), QPoint(20, 20), a, "the child's client area"},
+      {sub(a), QPoint(100, 5), a, "the child's caption"},
+      {area()->viewport(), QPoint(600, 400), frame, "the empty MDI area reaches the frame"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    drop_on(c.widget, c.at);
+    MSG msg{};
+    ASSERT_TRUE(PeekMessageW(&msg, nullptr, WM_DROPFILES, WM_DROPFILES, PM_REMOVE));
+    EXPECT_EQ(msg.hwnd, c.expected);
+    DragFinish(reinterpret_cast<HDROP>(msg.wParam));
+  }
 }
 
 }  // namespace
