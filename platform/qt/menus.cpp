@@ -6,6 +6,8 @@
 #include <QHBoxLayout>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPainter>
+#include <QPixmap>
 #include <QStyle>
 #include <QToolButton>
 #include <algorithm>
@@ -103,6 +105,34 @@ QToolButton* small_button(QWidget* parent, const QIcon& icon, const QString& tip
   return b;
 }
 
+// The minimise, restore and close marks of a caption, drawn to size: the
+// style's own title-bar pixmaps are too small to read in a menu bar.
+QIcon caption_glyph(char glyph, int size, const QPalette& palette) {
+  const qreal dpr = qApp->devicePixelRatio();
+  QPixmap pixmap(QSize(size, size) * dpr);
+  pixmap.setDevicePixelRatio(dpr);
+  pixmap.fill(Qt::transparent);
+  QPainter p(&pixmap);
+  p.setRenderHint(QPainter::Antialiasing);
+  p.setPen(QPen(palette.color(QPalette::ButtonText), 1.5, Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin));
+  const qreal m = 2.5, e = size - 2.5;
+  switch (glyph) {
+    case '_': p.drawLine(QPointF(m, e), QPointF(e, e)); break;
+    case 'x':
+      p.drawLine(QPointF(m, m), QPointF(e, e));
+      p.drawLine(QPointF(m, e), QPointF(e, m));
+      break;
+    default: {  // restore: two overlapping windows
+      const qreal d = size / 4.0;
+      p.drawRect(QRectF(m, m + d, e - m - d, e - m - d));
+      p.drawPolyline(QList<QPointF>{QPointF(m + d, m + d), QPointF(m + d, m), QPointF(e, m), QPointF(e, e - d),
+                                    QPointF(e - d, e - d)});
+      break;
+    }
+  }
+  return QIcon(pixmap);
+}
+
 }  // namespace
 
 void rebuild_menu_bar(Window& top) {
@@ -176,14 +206,13 @@ void update_mdi_controls(FrameWidget* frame, HWND child) {
   row->setContentsMargins(0, 0, 2, 0);
   row->setSpacing(0);
   struct Spec {
-    QStyle::StandardPixmap pixmap;
+    char glyph;
     const char* tip;
     WPARAM command;
   };
-  for (const Spec& s : {Spec{QStyle::SP_TitleBarMinButton, "Minimize", SC_MINIMIZE},
-                        Spec{QStyle::SP_TitleBarNormalButton, "Restore", SC_RESTORE},
-                        Spec{QStyle::SP_TitleBarCloseButton, "Close", SC_CLOSE}}) {
-    QToolButton* b = small_button(buttons, style->standardIcon(s.pixmap), QObject::tr(s.tip), size);
+  for (const Spec& s : {Spec{'_', "Minimize", SC_MINIMIZE}, Spec{'r', "Restore", SC_RESTORE},
+                        Spec{'x', "Close", SC_CLOSE}}) {
+    QToolButton* b = small_button(buttons, caption_glyph(s.glyph, size - 6, bar->palette()), QObject::tr(s.tip), size);
     const WPARAM command = s.command;
     QObject::connect(b, &QToolButton::clicked, b, [child, command] { post_sys_command(child, command); });
     row->addWidget(b);
