@@ -288,7 +288,15 @@ void report_geometry(HWND hwnd, const QRect& g) {
     nw->pending.clear();
     return;
   }
-  if (nw->kind == WindowKind::top_level) {
+  if (nw->kind == WindowKind::top_level && nw->frame) {
+    // While the window system's size state (maximised, minimised) and the
+    // core's differ, its geometry belongs to that change: SC_MAXIMIZE and
+    // friends are on their way, and the core must keep the normal rect.
+    const Qt::WindowStates st = nw->frame->windowState();
+    const ShowState qt_state = (st & Qt::WindowMinimized)                              ? ShowState::minimized
+                               : (st & (Qt::WindowMaximized | Qt::WindowFullScreen)) ? ShowState::maximized
+                                                                                      : ShowState::normal;
+    if (qt_state != w->show_state) return;
     auto it = std::find(nw->pending.begin(), nw->pending.end(), g);
     if (it != nw->pending.end()) {  // the window system catching up with us
       nw->pending.erase(nw->pending.begin(), it + 1);

@@ -220,6 +220,41 @@ TEST_F(MdiUser, TheFramesResizeReachesTheMdiClient) {
   EXPECT_EQ(area()->size(), QSize(mc.right, mc.bottom));
 }
 
+TEST_F(MdiUser, TheFramesMaximisedPlaceIsTheWindowSystems) {
+  QWidget* top = qt::native_of(frame)->frame;
+  auto rect_of = [](HWND h) {
+    RECT r;
+    GetWindowRect(h, &r);
+    return qrect(r);
+  };
+  const QRect normal = top->geometry();
+  // The window manager maximises it (the offscreen platform fills the screen).
+  top->showMaximized();
+  pump();
+  EXPECT_TRUE(IsZoomed(frame));
+  EXPECT_EQ(rect_of(frame), top->geometry());
+  EXPECT_GE(bar()->mapToGlobal(QPoint(0, 0)).y(), 0) << "the menu bar stays on the screen";
+  top->showNormal();
+  pump();
+  EXPECT_FALSE(IsZoomed(frame));
+  EXPECT_EQ(top->geometry(), normal);
+  EXPECT_EQ(rect_of(frame), normal);
+
+  // The program maximises it.
+  ShowWindow(frame, SW_MAXIMIZE);
+  pump();
+  EXPECT_TRUE(top->isMaximized());
+  EXPECT_EQ(rect_of(frame), top->geometry());
+  RECT fc, mc;
+  GetClientRect(frame, &fc);
+  GetClientRect(client, &mc);
+  EXPECT_EQ(QSize(mc.right, mc.bottom), QSize(fc.right, fc.bottom));
+  ShowWindow(frame, SW_RESTORE);
+  pump();
+  EXPECT_EQ(rect_of(frame), normal);
+  EXPECT_EQ(top->geometry(), normal);
+}
+
 TEST_F(MdiUser, DropsReachTheWindowUnderThePointer) {
   HWND a = child(u"A", 10, 10, 300, 200);
   DragAcceptFiles(frame, TRUE);
