@@ -255,6 +255,31 @@ TEST_F(MdiUser, TheFramesMaximisedPlaceIsTheWindowSystems) {
   EXPECT_EQ(top->geometry(), normal);
 }
 
+// A procedure that destroys its window while Qt is still inside that
+// window's own move handler: the widget must outlive the handler.
+LRESULT CALLBACK SelfDestroyingProc(HWND h, UINT m, WPARAM w, LPARAM l) {
+  if (m == WM_WINDOWPOSCHANGED) {
+    DestroyWindow(h);
+    return 0;
+  }
+  return DefMDIChildProcW(h, m, w, l);
+}
+
+TEST_F(MdiUser, AWindowDestroyedFromItsOwnMoveIsDeletedSafely) {
+  HWND a = child(u"A", 10, 10, 300, 200);
+  HWND b = child(u"B", 40, 40, 300, 200);
+  QPointer<QMdiSubWindow> s = sub(a);
+  window_of(a)->proc = SelfDestroyingProc;
+  s->move(60, 50);  // Qt's move handler reports, the procedure destroys
+  EXPECT_FALSE(IsWindow(a));
+  EXPECT_FALSE(s.isNull()) << "not deleted under its own handler";
+  EXPECT_FALSE(s->isVisible());
+  pump();
+  EXPECT_TRUE(s.isNull()) << "deleted once Qt's handler returned";
+  EXPECT_EQ(area()->subWindowList().size(), 1);
+  EXPECT_EQ(area()->currentSubWindow(), sub(b));
+}
+
 TEST_F(MdiUser, DropsReachTheWindowUnderThePointer) {
   HWND a = child(u"A", 10, 10, 300, 200);
   DragAcceptFiles(frame, TRUE);
