@@ -7,6 +7,7 @@
 #include <QMdiSubWindow>
 #include <QPointer>
 #include <QWidget>
+#include <bitset>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -67,6 +68,10 @@ struct BackendState {
   Metrics metrics;
   QIcon app_icon;
   std::uint64_t waits = 0;  // times wait() blocked in the dispatcher
+  std::bitset<256> keys_down;      // virtual keys whose press was posted
+  bool reverting_state = false;    // a subwindow's size state is being put back
+  // Qt's messages while it starts, held back (see start()).
+  QList<QPair<QtMsgType, QString>>* startup_messages = nullptr;
 };
 
 BackendState& backend_state();

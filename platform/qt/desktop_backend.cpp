@@ -518,15 +518,13 @@ namespace {
 
 // While Qt starts, its complaints are held back: a display that cannot be
 // opened ends the program with one line instead of Qt's abort.
-QList<QPair<QtMsgType, QString>>* g_startup_messages = nullptr;
-QtMessageHandler g_previous_handler = nullptr;
 
 void startup_handler(QtMsgType type, const QMessageLogContext& context, const QString& message) {
   if (type == QtFatalMsg) {
     // Qt's own first complaint about its platform says best what went wrong.
     QString reason = message.section(QLatin1Char('\n'), 0, 0);
-    if (g_startup_messages)
-      for (const auto& m : *g_startup_messages)
+    if (backend_state().startup_messages)
+      for (const auto& m : *backend_state().startup_messages)
         if (m.first != QtFatalMsg && m.second.startsWith(QLatin1String("qt.qpa"))) {
           reason = m.second.section(QLatin1String(": "), 1);
           break;
@@ -537,8 +535,8 @@ void startup_handler(QtMsgType type, const QMessageLogContext& context, const QS
     _exit(1);
   }
   const QString category = context.category ? QString::fromLatin1(context.category) : QString();
-  if (g_startup_messages)
-    g_startup_messages->append({type, category.isEmpty() || category == QLatin1String("default")
+  if (auto* held = backend_state().startup_messages)
+    held->append({type, category.isEmpty() || category == QLatin1String("default")
                                           ? message
                                           : category + QLatin1String(": ") + message});
 }
@@ -560,11 +558,11 @@ bool start(int& argc, char** argv, std::string& why) {
       return false;
     }
     QList<QPair<QtMsgType, QString>> held;
-    g_startup_messages = &held;
-    g_previous_handler = qInstallMessageHandler(startup_handler);
+    s.startup_messages = &held;
+    const QtMessageHandler previous = qInstallMessageHandler(startup_handler);
     s.app = new QApplication(argc, argv);
-    qInstallMessageHandler(g_previous_handler);
-    g_startup_messages = nullptr;
+    qInstallMessageHandler(previous);
+    s.startup_messages = nullptr;
     const QMessageLogContext context;
     for (const auto& m : held) qt_message_output(m.first, context, m.second);
     s.own_app = true;

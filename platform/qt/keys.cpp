@@ -2,7 +2,6 @@
 // key-data bits of lParam and the state of Ctrl, Shift and Alt.
 #include <QGuiApplication>
 #include <QKeyEvent>
-#include <bitset>
 
 #include "qt/desktop.h"
 #include "window/core.h"
@@ -144,7 +143,7 @@ bool post_key_event(HWND target, QEvent* event) {
   const bool down = event->type() == QEvent::KeyPress;
   // A release whose press went elsewhere (a menu mnemonic took it) posts
   // nothing: the application sees whole key strokes only.
-  static std::bitset<256> posted_down;
+  auto& posted_down = backend_state().keys_down;
   if (!down && !posted_down[m.vk]) return true;
   posted_down[m.vk] = down;
   const Qt::KeyboardModifiers mods = e.modifiers();

@@ -209,7 +209,7 @@ bool SubWindow::event(QEvent* event) {
     // back and the request goes to the core as a system command.
     // Only the size states are the core's; Qt::WindowActive is Qt's own
     // bookkeeping of the active subwindow.
-    static bool reverting = false;
+    bool& reverting = backend_state().reverting_state;
     if (reverting) return true;
     constexpr Qt::WindowStates sizes = Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen;
     const auto* change = static_cast<QWindowStateChangeEvent*>(event);
