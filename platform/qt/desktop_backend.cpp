@@ -43,6 +43,8 @@
 //      their window rect; maximising a top-level window is left to the
 //      window manager and its result reported back.
 //  [ ] Child windows other than MDI children have no border or caption.
+//  [ ] Qt never learns an MDI child's size state, so an iconic child's
+//      caption shows minimise and maximise buttons (minimise restores it).
 //  [ ] Under a fractional or >1 device-pixel ratio the front image is drawn
 //      at logical resolution (scaled by Qt).
 #include <QApplication>
@@ -103,7 +105,7 @@ RECT to_rect(const QRect& r) { return RECT{r.x(), r.y(), r.x() + r.width(), r.y(
 QRect to_qrect(const RECT& r) { return QRect(r.left, r.top, std::max(0, int(r.right - r.left)), std::max(0, int(r.bottom - r.top))); }
 
 core::KeyState keyboard_state() {
-  const Qt::KeyboardModifiers m = QGuiApplication::queryKeyboardModifiers();
+  const Qt::KeyboardModifiers m = QGuiApplication::keyboardModifiers();
   return core::KeyState{(m & Qt::ControlModifier) != 0, (m & Qt::ShiftModifier) != 0, (m & Qt::AltModifier) != 0};
 }
 
