@@ -155,23 +155,41 @@ elif ! start_xvfb; then
   missing "wake-ups a second, idle" "0" "Xvfb could not be started"
 else
   progress "start-up to first paint, $startup_runs runs each, alternating (Xvfb $DISPLAY)"
-  ours_runs=() ref_runs=()
+  # Three programs in turn, so that a change of load touches them alike: the
+  # empty main window (the goal's reference), plain Qt with the frame's own
+  # widgets (menu bar, MDI area, theme icon), and Lumette.
+  ours_runs=() ref_runs=() mdi_runs=()
   ok=1
   for ((i = 0; i < startup_runs; i++)); do
-    for who in qt_empty_window lumette; do
-      out=$("$probe" --runs 1 -- "$bin/$who" 2>>"$work/probe.err") || { ok=0; break 2; }
-      echo "$out" | jq -c '{probe: "startup"} + .' >>"$raw"
+    for who in empty mdi lumette; do
+      case $who in
+        empty) cmd=("$bin/qt_empty_window") ;;
+        mdi) cmd=("$bin/qt_empty_window" --mdi-frame) ;;
+        lumette) cmd=("$bin/lumette") ;;
+      esac
+      out=$("$probe" --runs 1 -- "${cmd[@]}" 2>>"$work/probe.err") || { ok=0; break 2; }
+      echo "$out" | jq -c --arg w "$who" '{probe: "startup", who: $w} + .' >>"$raw"
       ms=$(echo "$out" | jq -r .median_ms)
-      if [ $who = lumette ]; then ours_runs+=("$ms"); else ref_runs+=("$ms"); fi
+      case $who in
+        empty) ref_runs+=("$ms") ;;
+        mdi) mdi_runs+=("$ms") ;;
+        lumette) ours_runs+=("$ms") ;;
+      esac
     done
   done
   median() { printf '%s\n' "$@" | sort -g | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
   if [ $ok = 1 ]; then
     ours=$(median "${ours_runs[@]}")
     ref=$(median "${ref_runs[@]}")
+    mdi=$(median "${mdi_runs[@]}")
     r=$(awk -v a="$ours" -v b="$ref" 'BEGIN { print a / b }')
     row "start-up to the frame's first paint" "$(fmt "$ours" '%.0f ms')" "empty Qt main window $(fmt "$ref" '%.0f ms')" \
       "$(fmt "$r" '%.2f x')" "<= 1.3 x" "$(verdict "$r" 'x <= 1.3')"
+    r=$(awk -v a="$ours" -v b="$mdi" 'BEGIN { print a / b }')
+    row "  same, against plain Qt with the frame's widgets" "$(fmt "$ours" '%.0f ms')" \
+      "menu bar, MDI area, icon $(fmt "$mdi" '%.0f ms')" "$(fmt "$r" '%.2f x')" "(reference)" "-"
+    awk -v a="$ours" -v b="$ref" 'BEGIN { exit !(a > 1.3 * b) }' &&
+      note "start-up: plain Qt alone takes $(fmt "$mdi" '%.0f') ms to show the frame's menu bar, MDI area and icon, against $(fmt "$ref" '%.0f') ms for an empty window; Lumette's part is the $(awk -v a="$ours" -v b="$mdi" 'BEGIN { printf "%.0f", a - b }') ms beyond that"
   else
     sed 's/^/  /' "$work/probe.err" >&2
     missing "start-up to first paint" "<= 1.3 x" "startup_probe failed"
@@ -250,6 +268,8 @@ if [ -x "$bin/bench_memory" ] && out=$("$bin/bench_memory" 2>"$work/memory.err")
   r=$(awk -v a="$added" -v b="$driver" 'BEGIN { print (b > 0 ? a / b : 0) }')
   row "  same, against the driver's storage" "$(mib "$added")" "bare glTexImage2D $(mib "$driver")" \
     "$(fmt "$r" '%.2f x')" "(reference)" "-"
+  awk -v a="$added" -v b="$tex" -v d="$driver" 'BEGIN { exit !(a > 1.1 * b && d > 0 && a <= 1.1 * d) }' &&
+    note "memory: the loader keeps nothing after the load; the driver itself stores the 3-byte texels at $(awk -v d="$driver" -v b="$tex" 'BEGIN { printf "%.0f", 3 * d / b }') bytes each"
   renderer=$(echo "$out" | jq -r '.renderer // empty')
 else
   sed 's/^/  /' "$work/memory.err" >&2 2>/dev/null

@@ -1,14 +1,31 @@
 // The start-up reference: the least a Qt Widgets program does to show a main
 // window, placed as Lumette places its frame (50 pixels in from every edge
 // of the desktop).
+//
+// With --mdi-frame it also builds, in plain Qt, the widgets Lumette's frame
+// shows: a menu bar of three menus, an MDI area, and the application icon
+// looked up in the icon theme. That tells Qt's own cost for them apart from
+// the cost of the layer.
 #include <QApplication>
+#include <QIcon>
 #include <QMainWindow>
+#include <QMdiArea>
+#include <QMenuBar>
 #include <QScreen>
+#include <cstring>
 
 int main(int argc, char** argv) {
+  const bool mdi_frame = argc > 1 && std::strcmp(argv[1], "--mdi-frame") == 0;
   QApplication app(argc, argv);
   QMainWindow window;
   window.setWindowTitle(QStringLiteral("Empty"));
+  if (mdi_frame) {
+    if (!QIcon::hasThemeIcon(QStringLiteral("application-x-executable")))
+      QIcon::setFallbackThemeName(QStringLiteral("Adwaita"));
+    window.setWindowIcon(QIcon::fromTheme(QStringLiteral("application-x-executable")));
+    for (const char* title : {"&File", "&Timers", "&Windows"}) window.menuBar()->addMenu(QString::fromLatin1(title));
+    window.setCentralWidget(new QMdiArea);
+  }
   window.setGeometry(window.screen()->availableGeometry().adjusted(50, 50, -50, -50));
   window.show();
   return app.exec();

@@ -128,6 +128,22 @@ Window window_of_pid(const Probe& s, pid_t pid) {
   return found;
 }
 
+// Whether a mapped top-level window covers the probe point: then the pixel
+// there is not the background, and a new window's paint may not change it.
+bool centre_covered(const Probe& s) {
+  Window root_return, parent, *children = nullptr;
+  unsigned count = 0;
+  bool covered = false;
+  if (!XQueryTree(s.display, s.root, &root_return, &parent, &children, &count)) return false;
+  for (unsigned i = 0; i < count && !covered; ++i) {
+    XWindowAttributes a;
+    if (XGetWindowAttributes(s.display, children[i], &a) && a.map_state == IsViewable && a.c_class == InputOutput)
+      covered = s.x >= a.x && s.x < a.x + a.width && s.y >= a.y && s.y < a.y + a.height;
+  }
+  if (children) XFree(children);
+  return covered;
+}
+
 void run_command(std::string command, pid_t pid, Window window) {
   for (const auto& [key, value] : {std::pair<std::string, std::string>{"PID", std::to_string(pid)},
                                    {"WID", std::to_string(window)}})
@@ -187,6 +203,7 @@ int main(int argc, char** argv) {
   s.root = DefaultRootWindow(s.display);
   s.x = DisplayWidth(s.display, DefaultScreen(s.display)) / 2;
   s.y = DisplayHeight(s.display, DefaultScreen(s.display)) / 2;
+  if (centre_covered(s)) fail("a window already covers the centre of the screen");
   const unsigned long background = s.pixel();
 
   std::vector<double> times;
