@@ -57,5 +57,24 @@ TEST_F(Loop, TheClientWidgetShowsTheFrontImageOneToOne) {
   EXPECT_EQ(count(a, WM_PAINT), 0) << "Qt's painting makes no WM_PAINT";
 }
 
+TEST_F(Loop, APlainChildWindowIsAWidgetAtItsRect) {
+  HWND a = child(u"A", 0, 0, 300, 200);
+  HWND strip = CreateWindowExW(0, u"TestChild", nullptr, WS_CHILD, 5, 6, 100, 30, a, nullptr,
+                               GetModuleHandleW(nullptr), nullptr);
+  ASSERT_TRUE(strip);
+  QWidget* w = client_widget(strip);
+  ASSERT_TRUE(w);
+  EXPECT_EQ(w->parentWidget(), client_widget(a)) << "inside its parent's client area";
+  EXPECT_EQ(w->geometry(), QRect(5, 6, 100, 30));
+  EXPECT_TRUE(w->isHidden()) << "no WS_VISIBLE";
+  ShowWindow(strip, SW_SHOW);
+  EXPECT_TRUE(w->isVisible());
+  MoveWindow(strip, 10, 12, 80, 20, TRUE);
+  EXPECT_EQ(w->geometry(), QRect(10, 12, 80, 20));
+  DestroyWindow(a);
+  pump();
+  EXPECT_FALSE(IsWindow(strip)) << "destroyed with its parent";
+}
+
 }  // namespace
 }  // namespace lumette::testqt
