@@ -1,5 +1,8 @@
 #!/usr/bin/env bash
-# make run: starts Lumette on the desktop it finds.
+# make run: starts Lumette on the desktop it finds. With no display at all
+# (no X11, no Wayland, no Qt platform named), it takes a short tour of the
+# program on a virtual X display instead and prints where its screenshots
+# are (tools/tour.sh).
 set -eu
 cd "$(dirname "$0")/.."
 bin=build/bin/lumette
@@ -7,7 +10,8 @@ if [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ] || [ -n "${QT_QPA_PLAT
   exec "$bin"
 fi
 if [ -x tools/tour.sh ]; then
-  exec tools/tour.sh
+  echo "lumette: no display (DISPLAY and WAYLAND_DISPLAY are unset); touring it on a virtual one" >&2
+  exec tools/tour.sh build
 fi
 echo "lumette: no display (DISPLAY and WAYLAND_DISPLAY are unset)" >&2
 exit 1

@@ -19,6 +19,13 @@
 # screen. Pictures are found by colour: the sample pictures use pure colours
 # and a view draws them unfiltered, so their pixels arrive exactly.
 
+# XD_VERBOSE=1 says what was found where; XD_TRACE=1 traces every command
+# with its time.
+if [ -n "${XD_TRACE:-}" ]; then
+  PS4='+ ${EPOCHREALTIME} '
+  set -x
+fi
+
 XD_SCREEN_W=1280
 XD_SCREEN_H=800
 XD_WORK=""
@@ -47,7 +54,7 @@ xd_fail() {
   exit 1
 }
 
-xd_log() { [ -n "${XD_VERBOSE:-}" ] && echo "$*" >&2; return 0; }
+xd_log() { [ -n "${XD_VERBOSE:-}" ] && echo "$(date +%T.%N | cut -c1-12) $*" >&2; return 0; }
 
 xd_cleanup() {
   local status=$?
@@ -251,7 +258,7 @@ _xd_find_popup() {
 # centres of its entries, found from the rows that hold dark text.
 xd_open_menu() {
   local title=$1 g
-  xdotool mousemove --sync "${XD_TITLES[title - 1]}" "$XD_TITLE_Y" click 1
+  xdotool mousemove "${XD_TITLES[title - 1]}" "$XD_TITLE_Y" click 1
   xd_until 5 _xd_find_popup || xd_fail "menu $title did not open"
   g=$(xdotool getwindowgeometry --shell "$XD_POPUP")
   eval "$(echo "$g" | grep -E '^(X|Y|WIDTH|HEIGHT)=')"
@@ -276,7 +283,7 @@ xd_menu() {
   local title=$1 item=$2
   xd_open_menu "$title"
   [ "$item" -le ${#XD_ITEMS[@]} ] || xd_fail "menu $title has ${#XD_ITEMS[@]} entries, not $item"
-  xdotool mousemove --sync $((XD_PX + XD_PW / 2)) "${XD_ITEMS[item - 1]}" click 1
+  xdotool mousemove $((XD_PX + XD_PW / 2)) "${XD_ITEMS[item - 1]}" click 1
   xd_until 5 _xd_popup_closed || xd_fail "menu $title did not close after a click on entry $item"
 }
 _xd_popup_closed() { ! _xd_popups | grep -qx "$XD_POPUP"; }

@@ -35,7 +35,7 @@ if [ "$ax" -lt $((XD_FX + half)) ]; then arrow_half=$left checker_half=$right; e
 
 # A click on the arrow's view makes it the active one; Start Timer, by the
 # pointer, then turns that cube and no other.
-xdotool mousemove --sync "$ax" "$ay" click 1
+xdotool mousemove "$ax" "$ay" click 1
 xd_menu 2 1
 xd_shot "$work/a.png"
 turned() { xd_shot "$work/b.png" && ! xd_same "$work/a.png" "$work/b.png" "$arrow_half"; }
