@@ -4,12 +4,14 @@
 // a file that does not load), starts their timers from the Timers menu, lets
 // them turn, closes them all, and does it again. After every round and at
 // the end nothing may be left alive: no view, device context, rendering or
-// EGL context, bitmap or drop object.
+// EGL context, bitmap or drop object; and the memory in use after a round
+// does not grow from round to round.
 //
 // The short form (2 rounds) runs with the suite; LUMETTE_ENDURANCE=long runs
 // 20 rounds of 30 ticks. Built a second time with AddressSanitizer and UBSan
 // (endurance_asan), which must report nothing.
 #include <gtest/gtest.h>
+#include <malloc.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -34,6 +36,14 @@ namespace {
 namespace lt = lumette::testing;
 
 constexpr int kViews = 200;
+// Allowed growth of memory in use after the first round.
+constexpr double kGrowthMiB = 16;
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
 
 struct Plan {
   int rounds;
@@ -174,6 +184,18 @@ class Endurance : public ::testing::Test {
   std::string saved_cwd_;
 };
 
+// Memory still in use, in MiB: resident size once the allocator has handed
+// back what is free (it keeps freed blocks otherwise, which would hide a
+// leak or show one that is not there).
+double ResidentMiB() {
+  malloc_trim(0);
+  std::ifstream in("/proc/self/status");
+  std::string line;
+  while (std::getline(in, line))
+    if (line.rfind("VmRSS:", 0) == 0) return std::atof(line.c_str() + 6) / 1024;
+  return 0;
+}
+
 void ExpectNothingAlive(const char* when, int round) {
   EXPECT_EQ(lt::live_dcs(), 0u) << "device contexts alive " << when << " round " << round;
   EXPECT_EQ(lt::live_gl_contexts(), 0u) << "rendering contexts alive " << when << " round " << round;
@@ -187,6 +209,7 @@ TEST_F(Endurance, TwoHundredViewsOpenTurnAndCloseLeavingNothingAlive) {
   const std::size_t frame_and_client = lt::live_windows();
   ASSERT_EQ(frame_and_client, 2u);
   std::vector<HWND> closed;
+  double first_round_mib = 0;
 
   for (int round = 0; round < plan.rounds; ++round) {
     std::vector<HWND> views;
@@ -243,6 +266,16 @@ TEST_F(Endurance, TwoHundredViewsOpenTurnAndCloseLeavingNothingAlive) {
     ExpectNothingAlive("after", round);
     closed.insert(closed.end(), views.begin(), views.end());
     if (::testing::Test::HasFailure()) return;
+
+    // What a round leaves behind must not grow from one round to the next
+    // (surfaces or buffers kept for closed views would add megabytes each).
+    // AddressSanitizer keeps freed memory in quarantine: not measured there.
+    if (!kSanitized) {
+      const double resident = ResidentMiB();
+      std::printf("round %d: %.1f MiB in use with no view open\n", round + 1, resident);
+      if (round == 0) first_round_mib = resident;
+      else EXPECT_LE(resident, first_round_mib + kGrowthMiB) << "memory grew after round " << round + 1;
+    }
   }
 
   // Handles of closed views stay dead, and the loop goes quiet without them.
