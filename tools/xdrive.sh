@@ -263,10 +263,24 @@ xd_open_menu() {
   g=$(xdotool getwindowgeometry --shell "$XD_POPUP")
   eval "$(echo "$g" | grep -E '^(X|Y|WIDTH|HEIGHT)=')"
   XD_PX=$X XD_PY=$Y XD_PW=$WIDTH XD_PH=$HEIGHT
-  sleep 0.1
-  xd_shot "$XD_WORK/menu.png"
-  # Text is darker than half grey, a separator line is not; a highlighted
-  # entry is a dark band of its own height, so it still counts once.
+  # Read the entries once two screenshots in a row agree on them, so that a
+  # popup still being painted is not taken at its word.
+  local before="" i
+  XD_ITEMS=()
+  for ((i = 0; i < 40; i++)); do
+    xd_shot "$XD_WORK/menu.png"
+    _xd_menu_rows
+    [ ${#XD_ITEMS[@]} -gt 0 ] && [ "${XD_ITEMS[*]}" = "$before" ] && break
+    before="${XD_ITEMS[*]}"
+    sleep 0.05
+  done
+  xd_log "menu $title at $XD_PX,$XD_PY ${XD_PW}x$XD_PH, entries at y ${XD_ITEMS[*]}"
+  [ ${#XD_ITEMS[@]} -gt 0 ] || xd_fail "menu $title shows no entries"
+}
+
+# Text is darker than half grey, a separator line is not; a highlighted
+# entry is a dark band of its own height, so it still counts once.
+_xd_menu_rows() {
   XD_ITEMS=($(convert "$XD_WORK/menu.png" -crop "$((XD_PW - 40))x$((XD_PH - 4))+$((XD_PX + 20))+$((XD_PY + 2))" +repage \
     -colorspace gray -threshold 50% -scale "1x$((XD_PH - 4))!" txt:- 2>/dev/null |
     awk -F'[,: ]+' -v oy="$((XD_PY + 2))" '
@@ -275,8 +289,6 @@ xd_open_menu() {
         last = $2
       }
       END { if (start != "") print oy + int((start + last) / 2) }'))
-  xd_log "menu $title at $XD_PX,$XD_PY ${XD_PW}x$XD_PH, entries at y ${XD_ITEMS[*]}"
-  [ ${#XD_ITEMS[@]} -gt 0 ] || xd_fail "menu $title shows no entries"
 }
 
 xd_menu() {

@@ -20,12 +20,11 @@ printf 'not a bitmap\n' >"$work/broken.bmp"
 xd_keys alt+f l
 xd_wait_window "$title" || xd_fail "Alt+F, L opened no window titled '$title'"
 xd_dialog_type "$work/broken.bmp"
-xd_until 5 eval '! xdotool search --onlyvisible --name "^$title\$" >/dev/null' || xd_fail "the dialog did not close"
+view_x=$((XD_FX + XD_FW / 3)) view_y=$((XD_MDI_TOP + XD_MDI_H / 3))
+black_view() { xd_shot "$work/broken.png" && [ "$(xd_pixel "$work/broken.png" $view_x $view_y)" = "0,0,0" ]; }
+xd_until 5 black_view || xd_fail "no black view opened for a file that does not load"
 xd_menu_count 1
 [ "$XD_N" -eq 3 ] || xd_fail "Load Bitmap with no view open made $((XD_N - 2)) views, not 1"
-xd_shot "$work/broken.png"
-view_x=$((XD_FX + XD_FW / 3)) view_y=$((XD_MDI_TOP + XD_MDI_H / 3))
-[ "$(xd_pixel "$work/broken.png" $view_x $view_y)" = "0,0,0" ] || xd_fail "the view for a file that does not load is not black"
 
 # The 8-bit arrow onto that view, upright and unmirrored.
 xd_keys alt+f l
@@ -49,8 +48,8 @@ xd_keys alt+f l
 xd_wait_window "$title" || xd_fail "the dialog did not open a fourth time"
 xdotool windowfocus --sync "$XD_DIALOG" key Escape
 xd_until 5 eval '! xdotool search --onlyvisible --name "^$title\$" >/dev/null' || xd_fail "Escape did not close the dialog"
-xd_shot "$work/cancelled.png"
-xd_box "$work/cancelled.png" "$XD_MAGENTA" >/dev/null || xd_fail "cancelling the dialog took the checker away"
+# The screen under the dialog shows again once the frame has repainted it.
+xd_wait_box 5 "$XD_MAGENTA" >/dev/null || xd_fail "cancelling the dialog took the checker away"
 xd_menu_count 1
 [ "$XD_N" -eq 3 ] || xd_fail "a cancelled Load Bitmap changed the number of views"
 

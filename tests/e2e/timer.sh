@@ -28,33 +28,37 @@ both() {
   arrow=$(xd_box "$work/tiled.png" "$XD_RED") && checker=$(xd_box "$work/tiled.png" "$XD_MAGENTA")
 }
 xd_until 5 both || xd_fail "after Tile the two pictures do not both show"
-half=$((XD_FW / 2))
-left="${half}x${XD_MDI_H}+$XD_FX+$XD_MDI_TOP" right="${half}x${XD_MDI_H}+$((XD_FX + half))+$XD_MDI_TOP"
+# What is compared: each picture with a margin for the turning cube, well
+# below the menus, whose popups leave the frame's top to be repainted.
+around() {
+  local b=($1) m=40
+  echo "$((b[2] - b[0] + 2 * m))x$((b[3] - b[1] + 2 * m))+$((b[0] - m))+$((b[1] - m))"
+}
+arrow_area=$(around "$arrow") checker_area=$(around "$checker")
 read -r ax ay < <(xd_centre "$arrow")
-if [ "$ax" -lt $((XD_FX + half)) ]; then arrow_half=$left checker_half=$right; else arrow_half=$right checker_half=$left; fi
 
 # A click on the arrow's view makes it the active one; Start Timer, by the
 # pointer, then turns that cube and no other.
 xdotool mousemove "$ax" "$ay" click 1
 xd_menu 2 1
 xd_shot "$work/a.png"
-turned() { xd_shot "$work/b.png" && ! xd_same "$work/a.png" "$work/b.png" "$arrow_half"; }
+turned() { xd_shot "$work/b.png" && ! xd_same "$work/a.png" "$work/b.png" "$arrow_area"; }
 xd_until 3 turned || xd_fail "the arrow's view did not change after Start Timer"
-xd_same "$work/a.png" "$work/b.png" "$checker_half" || xd_fail "the checker's view changed too"
+xd_same "$work/a.png" "$work/b.png" "$checker_area" || xd_fail "the checker's view changed too"
 cp "$work/b.png" "$work/a.png"
 xd_until 3 turned || xd_fail "the arrow's cube turned once and stopped"
 sleep 1
 xd_shot "$work/c.png"
-xd_same "$work/a.png" "$work/c.png" "$checker_half" || xd_fail "the checker's view changed while only the arrow's timer ran"
-! xd_same "$work/b.png" "$work/c.png" "$arrow_half" || xd_fail "the arrow's cube stood still for a second with its timer running"
+xd_same "$work/a.png" "$work/c.png" "$checker_area" || xd_fail "the checker's view changed while only the arrow's timer ran"
+! xd_same "$work/b.png" "$work/c.png" "$arrow_area" || xd_fail "the arrow's cube stood still for a second with its timer running"
 
 # Stop Timer, by the keyboard: once the last tick has shown, nothing moves.
 xd_keys alt+t t
-still() { xd_shot "$work/a.png" && sleep 0.3 && xd_shot "$work/b.png" && xd_same "$work/a.png" "$work/b.png" "$arrow_half"; }
+still() { xd_shot "$work/a.png" && sleep 0.3 && xd_shot "$work/b.png" && xd_same "$work/a.png" "$work/b.png" "$arrow_area"; }
 xd_until 3 still || xd_fail "the arrow's cube went on turning after Stop Timer"
 sleep 1
 xd_shot "$work/c.png"
-xd_same "$work/a.png" "$work/c.png" "$arrow_half" || xd_fail "the arrow's cube moved again after Stop Timer"
+xd_same "$work/a.png" "$work/c.png" "$arrow_area" || xd_fail "the arrow's cube moved again after Stop Timer"
 
 xd_keys alt+f x
 xd_wait_exit 2 || xd_fail "the program was still running 2 s after Alt+F, X"
