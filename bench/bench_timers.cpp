@@ -191,7 +191,7 @@ int main(int argc, char** argv) {
   g_counting = false;
 
   double min_rate = 1e9, max_rate = 0, lateness = 0;
-  long long min_ticks = -1, max_ticks = 0, paints = 0;
+  long long min_ticks = -1, max_ticks = 0, ticks = 0, paints = 0;
   for (const auto& [hwnd, v] : g_views) {
     const Fit fit = FitTicks(v.ticks);
     min_rate = std::min(min_rate, fit.rate);
@@ -200,13 +200,14 @@ int main(int argc, char** argv) {
     const long long n = static_cast<long long>(v.ticks.size());
     min_ticks = min_ticks < 0 ? n : std::min(min_ticks, n);
     max_ticks = std::max(max_ticks, n);
+    ticks += n;
     paints += v.paints;
   }
   std::printf("{\"views\": %d, \"size\": %d, \"seconds\": %.2f, \"textured\": %s, \"min_rate\": %.3f, "
               "\"max_rate\": %.3f, \"worst_late_ms\": %.1f, \"min_ticks\": %lld, \"max_ticks\": %lld, "
-              "\"paints\": %lld, \"cpu_s\": %.3f, \"cpu_ms_per_view_s\": %.3f}\n",
+              "\"ticks\": %lld, \"paints\": %lld, \"cpu_s\": %.3f, \"cpu_ms_per_view_s\": %.3f}\n",
               views, size, wall, all_textured ? "true" : "false", min_rate, max_rate, lateness * 1000, min_ticks,
-              max_ticks, paints, cpu, cpu * 1000.0 / wall / views);
+              max_ticks, ticks, paints, cpu, cpu * 1000.0 / wall / views);
 
   lumette::core::set_message_observer(nullptr);
   lumette::qt::stop();

@@ -82,8 +82,11 @@ run_gb() {  # program json-out [args...]
 
 # --- Bitmap decode -----------------------------------------------------------
 progress "bitmap decode (bench_bmp)"
+# Repetitions of the figure and of its reference are interleaved at random,
+# so that a change of load while they run touches both alike.
+interleave=--benchmark_enable_random_interleaving=true
 if run_gb bench_bmp "$work/bmp.json" --benchmark_repetitions=$reps --benchmark_report_aggregates_only=true \
-  --benchmark_min_time=$bench_min_time; then
+  --benchmark_min_time=$bench_min_time $interleave; then
   for depth in 24 8; do
     ours=$(gb_ms "$work/bmp.json" "BM_Lumette_${depth}bit")
     stb=$(gb_ms "$work/bmp.json" "BM_Stb_${depth}bit")
@@ -110,7 +113,7 @@ fi
 
 # --- One frame ---------------------------------------------------------------
 progress "one frame (bench_frame)"
-if run_gb bench_frame "$work/frame.json" --benchmark_min_time=$bench_min_time; then
+if run_gb bench_frame "$work/frame.json" --benchmark_min_time=0.5 $interleave; then
   for size in 256/256 1024/768; do
     ours=$(gb_ms "$work/frame.json" "LayerFrame/$size/")
     bare=$(gb_ms "$work/frame.json" "BareEglFrame/$size/")
@@ -241,8 +244,15 @@ for views in 1 16 64; do
   hi=$(echo "$out" | jq -r .max_rate)
   late=$(echo "$out" | jq -r .worst_late_ms)
   cpu=$(echo "$out" | jq -r .cpu_ms_per_view_s)
-  row "timer ticks a second, $views view$([ $views = 1 ] || echo s) turning, ${timer_s} s" "$(fmt "$lo" '%.3f')..$(fmt "$hi" '%.3f') (late <= ${late} ms)" \
-    "10 a second" "-" "every view 10.0 +- 0.1" "$(verdict "$lo $hi" 'split(x, v, " ") && v[1] >= 9.9 && v[2] <= 10.1')"
+  # Every tick must also have been painted, on a cube that has its picture.
+  painted=$(echo "$out" | jq -r 'if .textured and .paints >= .ticks then "yes" else "no" end')
+  result=$(verdict "$lo $hi" 'split(x, v, " ") && v[1] >= 9.9 && v[2] <= 10.1')
+  if [ "$painted" != yes ]; then
+    result=MISS
+    note "timers, $views views: $(echo "$out" | jq -r '"\(.paints) paints for \(.ticks) ticks, textured: \(.textured)"')"
+  fi
+  row "timer ticks a second, $views view$([ $views = 1 ] || echo s) turning, ${timer_s} s" \
+    "$(fmt "$lo" '%.3f')..$(fmt "$hi" '%.3f') (late <= ${late} ms)" "10 a second" "-" "every view 10.0 +- 0.1" "$result"
   if [ $views = 1 ]; then
     cpu1=$cpu
     row "  CPU per view, 1 view" "$(fmt "$cpu" '%.1f ms/s')" "-" "-" "flat as views are added" "-"
