@@ -191,8 +191,14 @@ else
     r=$(awk -v a="$ours" -v b="$mdi" 'BEGIN { print a / b }')
     row "  same, against plain Qt with the frame's widgets" "$(fmt "$ours" '%.0f ms')" \
       "menu bar, MDI area, icon $(fmt "$mdi" '%.0f ms')" "$(fmt "$r" '%.2f x')" "(reference)" "-"
-    awk -v a="$ours" -v b="$ref" 'BEGIN { exit !(a > 1.3 * b) }' &&
-      note "start-up: plain Qt alone takes $(fmt "$mdi" '%.0f') ms to show the frame's menu bar, MDI area and icon, against $(fmt "$ref" '%.0f') ms for an empty window; Lumette's part is the $(awk -v a="$ours" -v b="$mdi" 'BEGIN { printf "%.0f", a - b }') ms beyond that"
+    if awk -v a="$ours" -v b="$ref" 'BEGIN { exit !(a > 1.3 * b) }'; then
+      why="plain Qt alone takes $(fmt "$mdi" '%.0f') ms to show the frame's menu bar, MDI area and theme icon, against $(fmt "$ref" '%.0f') ms for the empty window"
+      if awk -v a="$ours" -v b="$mdi" 'BEGIN { exit !(a <= 1.1 * b) }'; then
+        note "start-up: $why, and Lumette is within 1.1 x of that: the miss is Qt's own cost of those widgets"
+      else
+        note "start-up: $why; Lumette adds $(awk -v a="$ours" -v b="$mdi" 'BEGIN { printf "%.0f", a - b }') ms beyond it"
+      fi
+    fi
   else
     sed 's/^/  /' "$work/probe.err" >&2
     missing "start-up to first paint" "<= 1.3 x" "startup_probe failed"
