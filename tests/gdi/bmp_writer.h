@@ -19,7 +19,7 @@ namespace bmptest {
 
 using Bytes = std::vector<std::uint8_t>;
 
-struct Spec {
+struct BmpLayout {
   int width = 1;
   int height = 1;  // negative: rows top-down
   int bits = 24;
@@ -42,7 +42,7 @@ inline void put32(Bytes& b, std::size_t at, std::uint32_t v) {
   for (int i = 0; i < 4; ++i) b[at + i] = static_cast<std::uint8_t>(v >> (8 * i));
 }
 
-inline Bytes write(const Spec& s) {
+inline Bytes write(const BmpLayout& s) {
   const bool core = s.header_size == 12;
   const std::size_t entry = core ? 3 : 4;
   const bool masks_after = s.header_size == 40 && !s.masks.empty();

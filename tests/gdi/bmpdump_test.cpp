@@ -59,7 +59,7 @@ TEST(Bmpdump, WritesThePictureTopRowFirstOrSaysWhyNot) {
   if (::access(tool.c_str(), X_OK) != 0) GTEST_SKIP() << "bmpdump is not built at " << tool;
   const std::string dir = ::testing::TempDir() + "lumette-bmpdump-" + std::to_string(::getpid());
 
-  Spec s;  // 2 x 2, 8 bits: bottom row red, green; top row blue, white
+  BmpLayout s;  // 2 x 2, 8 bits: bottom row red, green; top row blue, white
   s.width = 2;
   s.height = 2;
   s.bits = 8;

@@ -16,7 +16,7 @@ namespace {
 
 // 5 x 2, 24 bits: bottom row 1..5, top row 6..10 (blue = the number).
 Bytes five_by_two() {
-  Spec s;
+  BmpLayout s;
   s.width = 5;
   s.height = 2;
   s.rows = {bgr({1, 2, 3, 4, 5}), bgr({6, 7, 8, 9, 10})};
@@ -25,7 +25,7 @@ Bytes five_by_two() {
 
 // 3 x 4, 24 bits: pixel (x, row from the bottom) has blue x, green row.
 Bytes three_by_four() {
-  Spec s;
+  BmpLayout s;
   s.width = 3;
   s.height = 4;
   for (std::uint32_t y = 0; y < 4; ++y) s.rows.push_back(bgr({y << 8 | 0, y << 8 | 1, y << 8 | 2}));
@@ -88,7 +88,7 @@ TEST_F(GdiTest, GetDIBitsWritesPaddedRowsBottomFirstAndNothingMore) {
     ASSERT_EQ(buffer[i], kCanary) << "byte " << i << " written";
 
   HBITMAP square = load(write([] {
-    Spec s;
+    BmpLayout s;
     s.width = 4;
     s.height = 4;
     s.rows.assign(4, bgr({0x010203, 0x010203, 0x010203, 0x010203}));
@@ -250,7 +250,7 @@ TEST_F(GdiTest, GetDIBitsRefusesBadArguments) {
 }
 
 TEST_F(GdiTest, GetObjectDescribesTheBitmap) {
-  Spec s;
+  BmpLayout s;
   s.width = 5;
   s.height = -3;  // top-down in the file; the height is positive all the same
   s.bits = 8;
@@ -382,7 +382,7 @@ TEST_F(GdiTest, LoadImageReportsFilesItCannotRead) {
 // The 24-bit bottom-up file is read straight into the bitmap; it must give
 // what decoding the same bytes in memory gives, pad bytes cleared.
 TEST_F(GdiTest, FileAndMemoryLoadsAgree) {
-  Spec s;
+  BmpLayout s;
   s.width = 7;
   s.height = 3;
   s.pad_byte = 0xee;

@@ -20,30 +20,30 @@ constexpr std::uint32_t R = 0xff0000, G = 0x00ff00, B = 0x0000ff, W = 0xffffff, 
 
 struct Good {
   const char* name;
-  Spec spec;
+  BmpLayout spec;
   Picture expected;
 };
 
-Spec spec(int w, int h, int bits, std::vector<Bytes> rows) {
-  Spec s;
+BmpLayout spec(int w, int h, int bits, std::vector<Bytes> rows) {
+  BmpLayout s;
   s.width = w;
   s.height = h;
   s.bits = bits;
   s.rows = std::move(rows);
   return s;
 }
-Spec with_palette(Spec s, std::vector<std::uint32_t> palette) {
+BmpLayout with_palette(BmpLayout s, std::vector<std::uint32_t> palette) {
   s.palette = std::move(palette);
   return s;
 }
-Spec with_masks(Spec s, std::vector<std::uint32_t> masks, std::uint32_t header = 40) {
+BmpLayout with_masks(BmpLayout s, std::vector<std::uint32_t> masks, std::uint32_t header = 40) {
   s.compression = BI_BITFIELDS;
   s.masks = std::move(masks);
   s.header_size = header;
   return s;
 }
-Spec rle(int w, int h, int bits, std::vector<std::uint32_t> palette, Bytes data) {
-  Spec s;
+BmpLayout rle(int w, int h, int bits, std::vector<std::uint32_t> palette, Bytes data) {
+  BmpLayout s;
   s.width = w;
   s.height = h;
   s.bits = bits;
@@ -56,7 +56,7 @@ Spec rle(int w, int h, int bits, std::vector<std::uint32_t> palette, Bytes data)
 std::vector<Good> good_cases() {
   std::vector<Good> t;
   {
-    Spec s = spec(5, 2, 24, {bgr({R, G, B, W, K}), bgr({Y, K, W, B, G})});
+    BmpLayout s = spec(5, 2, 24, {bgr({R, G, B, W, K}), bgr({Y, K, W, B, G})});
     s.pad_byte = 0xab;  // pad bytes the file sets must not come through
     t.push_back({"24-bit 5x2, rows padded to 16 bytes", s, {5, 2, {Y, K, W, B, G, R, G, B, W, K}}});
   }
@@ -84,7 +84,7 @@ std::vector<Good> good_cases() {
   t.push_back(
       {"8-bit top-down", with_palette(spec(2, -2, 8, {{0, 1}, {2, 3}}), {R, G, B, W}), {2, 2, {R, G, B, W}}});
   {
-    Spec s = with_palette(spec(3, 1, 8, {{2, 1, 0}}), {R, G, B});
+    BmpLayout s = with_palette(spec(3, 1, 8, {{2, 1, 0}}), {R, G, B});
     s.header_size = 12;  // core header, three-byte palette entries
     t.push_back({"8-bit core header", s, {3, 1, {B, G, R}}});
   }
@@ -115,7 +115,7 @@ std::vector<Good> good_cases() {
                           {0x3ff00000, 0x000ffc00, 0x000003ff, 0xc0000000}, 56),
                {1, 1, {0xff8000}}});
   {
-    Spec s = spec(1, 1, 24, {bgr({Y})});
+    BmpLayout s = spec(1, 1, 24, {bgr({Y})});
     s.header_size = 124;
     t.push_back({"24-bit v5 header in sRGB", s, {1, 1, {Y}}});
   }
@@ -141,7 +141,7 @@ std::vector<Good> good_cases() {
                rle(2, 2, 8, {N, R, G}, {5, 1, 0, 3, 2, 2, 2, 0, 0, 0, 0, 2, 255, 255, 4, 2}),
                {2, 2, {N, N, R, R}}});
   {
-    Spec s = rle(2, 1, 8, {N, R}, {2, 7, 0, 1});
+    BmpLayout s = rle(2, 1, 8, {N, R}, {2, 7, 0, 1});
     t.push_back({"RLE8 index beyond a short palette is black", s, {2, 1, {K, K}}});
   }
   return t;
@@ -238,7 +238,7 @@ Bytes fields16(std::vector<std::uint32_t> masks) {
   return write(with_masks(spec(1, 1, 16, {words({0}, 2)}), std::move(masks)));
 }
 Bytes v5(std::uint32_t cs) {
-  Spec s = spec(1, 1, 24, {bgr({R})});
+  BmpLayout s = spec(1, 1, 24, {bgr({R})});
   s.header_size = 124;
   s.cs_type = cs;
   return write(s);
@@ -328,7 +328,7 @@ std::vector<Bad> bad_cases() {
       {"a v5 file with a linked profile", [] { return v5(0x4C494E4B); }},
       {"a core header with 16 bits a pixel",
        [] {
-         Spec s = spec(1, 1, 16, {words({0}, 2)});
+         BmpLayout s = spec(1, 1, 16, {words({0}, 2)});
          s.header_size = 12;
          return write(s);
        }},
