@@ -5,6 +5,7 @@
 #include <QIcon>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMenu>
 #include <QPointer>
 #include <QWidget>
 #include <bitset>
@@ -65,6 +66,15 @@ struct BackendState {
   int menu_busy = 0;  // > 0 while a menu is being filled
   std::vector<QPointer<QWidget>> graveyard;  // widgets to delete at a safe point
   std::vector<HWND> dirty_menu_bars;
+  // Popups on screen, with the model they show, so that they follow changes
+  // made while they are open.
+  struct OpenMenu {
+    QPointer<QMenu> menu;
+    HMENU hmenu = nullptr;
+    HWND owner = nullptr;
+    std::u16string shown;  // the model's items when last filled
+  };
+  std::vector<OpenMenu> open_menus;
   Metrics metrics;
   QIcon app_icon;
   std::uint64_t waits = 0;  // times wait() blocked in the dispatcher
@@ -118,6 +128,8 @@ void fill_system_menu(QMenu* menu, HWND child);
 // Menus (menus.cpp).
 void rebuild_menu_bar(Window& top_level);
 void flush_menu_bars();
+// Refills open popups whose model changed since they were filled.
+void refresh_open_menus();
 void update_mdi_controls(FrameWidget* frame, HWND maximized_child);
 
 // Keys (keys.cpp): posts a key event to the core; true when it was one.

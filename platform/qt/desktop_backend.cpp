@@ -182,6 +182,7 @@ void at_safe_point() {
   if (s.reporting) return;
   flush_graveyard();
   flush_menu_bars();
+  refresh_open_menus();
   // deleteLater() outside an event loop needs this to ever happen.
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }

@@ -11,6 +11,7 @@
 #include <QStyle>
 #include <QToolButton>
 #include <algorithm>
+#include <cstdint>
 
 #include "qt/desktop.h"
 #include "window/core.h"
@@ -32,8 +33,29 @@ bool grayed(const MenuItem& item) { return (item.flags & (MF_GRAYED | MF_DISABLE
 
 void fill_popup(QMenu* qm, HMENU hmenu, HWND owner);
 
+// What a popup shows of its model, to see whether the model moved on.
+std::u16string signature(HMENU hmenu) {
+  std::u16string out;
+  if (Menu* m = menu_of(hmenu))
+    for (const MenuItem& item : m->items) {
+      const auto handle = reinterpret_cast<std::uintptr_t>(item.popup);
+      for (std::uint64_t v : {std::uint64_t(item.flags), std::uint64_t(item.id), std::uint64_t(handle)})
+        for (int shift = 0; shift < 64; shift += 16) out.push_back(static_cast<char16_t>(v >> shift));
+      out += item.text;
+      out.push_back(0);
+    }
+  return out;
+}
+
+void forget_open(QMenu* qm) {
+  auto& open = backend_state().open_menus;
+  std::erase_if(open, [qm](const BackendState::OpenMenu& o) { return o.menu.isNull() || o.menu == qm; });
+}
+
 QMenu* make_popup(HMENU hmenu, HWND owner, int position, const QString& title, QWidget* parent) {
   auto* qm = new QMenu(title, parent);
+  QObject::connect(qm, &QMenu::aboutToHide, qm, [qm] { forget_open(qm); });
+  QObject::connect(qm, &QMenu::destroyed, qm, [qm] { forget_open(qm); });
   QObject::connect(qm, &QMenu::aboutToShow, qm, [qm, hmenu, owner, position] {
     MenuBusy busy;
     if (Window* top = window_of(owner); top && menu_of(hmenu)) {
@@ -47,6 +69,8 @@ QMenu* make_popup(HMENU hmenu, HWND owner, int position, const QString& title, Q
           if (c->mdi && c->mdi->window_menu == hmenu) core::refresh_window_menu(*c);
     }
     fill_popup(qm, hmenu, owner);
+    forget_open(qm);
+    backend_state().open_menus.push_back({qm, hmenu, owner, signature(hmenu)});
   });
   // Filled now as well, so that Qt never takes it for an empty menu.
   fill_popup(qm, hmenu, owner);
@@ -170,6 +194,27 @@ void flush_menu_bars() {
   s.dirty_menu_bars.clear();
   for (HWND h : dirty)
     if (Window* w = window_of(h)) rebuild_menu_bar(*w);
+}
+
+// A menu opened in the same batch of events as something that changes it
+// (a dialog closing, a timer) would otherwise show the old items until it
+// closes, and a window list entry could name the wrong child.
+void refresh_open_menus() {
+  auto& s = backend_state();
+  if (s.open_menus.empty() || s.menu_busy) return;
+  MenuBusy busy;
+  const auto open = s.open_menus;
+  for (const auto& o : open) {
+    if (o.menu.isNull() || !o.menu->isVisible()) {
+      forget_open(o.menu);
+      continue;
+    }
+    std::u16string now = signature(o.hmenu);
+    if (now == o.shown) continue;
+    fill_popup(o.menu, o.hmenu, o.owner);
+    for (auto& entry : s.open_menus)
+      if (entry.menu == o.menu) entry.shown = now;
+  }
 }
 
 // A maximised MDI child shows its system menu icon at the left of the

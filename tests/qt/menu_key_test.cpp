@@ -69,6 +69,33 @@ TEST_F(MenuAndKeys, TheWindowListIsRebuiltWhenItsMenuShows) {
   file->hide();
 }
 
+TEST_F(MenuAndKeys, AnOpenWindowListFollowsChangesMadeWhileItIsOpen) {
+  HWND a = child(u"Alpha");
+  QMenu* file = popup("&File");
+  show_menu(file);
+  ASSERT_TRUE(file->isVisible());
+  ASSERT_EQ(texts(file).mid(3), (QStringList{"--", "&1 Alpha"}));
+  // A view made while the menu is open (as when a dialog's result and the
+  // click that opened the menu arrive together).
+  HWND b = CreateWindowExW(WS_EX_MDICHILD, u"TestChild", u"Beta", WS_CHILD | WS_VISIBLE | WS_OVERLAPPEDWINDOW,
+                           CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, client, nullptr,
+                           GetModuleHandleW(nullptr), nullptr);
+  MSG msg;
+  PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE);  // the loop turns once
+  EXPECT_EQ(texts(file).mid(3), (QStringList{"--", "&1 Alpha", "&2 Beta"}));
+  EXPECT_TRUE(file->actions()[5]->isChecked());
+
+  DestroyWindow(a);
+  PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE);
+  ASSERT_EQ(texts(file).mid(3), (QStringList{"--", "&1 Beta"}));
+  watch();
+  file->actions()[4]->trigger();  // the entry now names Beta, not a dead window
+  file->hide();
+  pump();
+  EXPECT_EQ(active(), b);
+  EXPECT_EQ(LOWORD(last(frame, WM_COMMAND)->wParam), IDM_FIRST_CHILD);
+}
+
 TEST_F(MenuAndKeys, ControlF4AndControlF6ReachTranslateMdiSysAccel) {
   HWND a = child(u"A");
   HWND b = child(u"B");
