@@ -1,24 +1,32 @@
 # xdrive.sh: drives Lumette on a virtual X display as a person would, for
 # the tour (tools/tour.sh) and the end-to-end tests (tests/e2e/). Source it;
-# it defines xd_* functions and sets no options of its own.
+# it defines xd_* functions and XD_* variables.
 #
-#   xd_begin WORKDIR          start Xvfb on a free display; a trap on EXIT
-#                             kills everything started here
-#   xd_start_lumette BIN      start the program, wait for its frame, measure
-#                             the menu bar and the MDI area
-#   xd_shot FILE              screenshot of the whole screen
-#   xd_box FILE COLOUR        bounding box "x0 y0 x1 y1" of the pixels of
-#                             exactly that colour, or fail when there are none
-#   xd_keys KEY...            keys to the frame (xdotool key names)
-#   xd_menu TITLE ITEM        open menu TITLE (1-based) with the pointer and
-#                             click its ITEM-th entry (separators not counted)
-#   xd_drop X Y FILE...       drag files from outside onto the screen point
-#   xd_wait_exit SECONDS      wait for the program to end; sets XD_STATUS
+#   xd_begin WORKDIR            start Xvfb on a free display; a trap on EXIT
+#                               kills everything started here
+#   xd_start_lumette BIN        start the program, wait for its frame, find
+#                               the menu bar's titles and the MDI area
+#   xd_keys KEY...              keys to the frame (xdotool key names)
+#   xd_menu TITLE ITEM          click menu TITLE (1-based), then its ITEM-th
+#                               entry (separators not counted)
+#   xd_menu_count TITLE         XD_N = the number of entries of menu TITLE
+#   xd_drop X Y FILE...         drag files from outside onto a screen point
+#   xd_wait_window NAME         wait for a window titled NAME (XD_DIALOG)
+#   xd_dialog_type TEXT         type into XD_DIALOG and press Return
+#   xd_shot FILE                screenshot of the whole screen
+#   xd_pixel FILE X Y           one pixel, as "r,g,b"
+#   xd_box FILE COLOUR [GEOM]   bounding box "x0 y0 x1 y1" of the pixels of
+#                               exactly that colour; fails when there are none
+#   xd_wait_box SECS COLOUR     screenshots until the colour shows; its box
+#   xd_wait_gone SECS COLOUR    screenshots until the colour is gone
+#   xd_same FILE1 FILE2 GEOM    the two agree in every pixel of GEOM
+#   xd_arrow_upright FILE       the arrow sample shows upright, unmirrored
+#   xd_until SECS COMMAND...    polls COMMAND until it succeeds
+#   xd_wait_exit SECS           wait for the program to end; XD_STATUS
 #
 # The program runs with its frame 50 px in from the edges of a 1280 x 800
 # screen. Pictures are found by colour: the sample pictures use pure colours
 # and a view draws them unfiltered, so their pixels arrive exactly.
-
 # XD_VERBOSE=1 says what was found where; XD_TRACE=1 traces every command
 # with its time.
 if [ -n "${XD_TRACE:-}" ]; then
@@ -40,7 +48,6 @@ XD_GREEN='rgb(0,255,0)'
 XD_BLUE='rgb(0,0,255)'
 XD_YELLOW='rgb(255,255,0)'
 XD_MAGENTA='rgb(255,0,255)'
-XD_CYAN='rgb(0,255,255)'
 
 xd_fail() {
   echo "FAIL: $*" >&2
@@ -78,20 +85,20 @@ xd_begin() {
   mkdir -p "$XD_WORK"
   trap xd_cleanup EXIT
   trap 'exit 130' INT TERM
-  local i fifo="$XD_WORK/display"
-  rm -f "$fifo"
+  local i number="$XD_WORK/display"
+  rm -f "$number"
   # Xvfb writes the number of the free display it took to descriptor 3.
-  exec 3>"$fifo"
+  exec 3>"$number"
   Xvfb -displayfd 3 -screen 0 "${XD_SCREEN_W}x${XD_SCREEN_H}x24" -nolisten tcp >"$XD_WORK/xvfb.log" 2>&1 &
   XD_XVFB_PID=$!
   exec 3>&-
   for ((i = 0; i < 100; i++)); do
-    [ -s "$fifo" ] && break
+    [ -s "$number" ] && break
     kill -0 "$XD_XVFB_PID" 2>/dev/null || break
     sleep 0.1
   done
-  [ -s "$fifo" ] || xd_fail "Xvfb did not start ($(tail -1 "$XD_WORK/xvfb.log"))"
-  export DISPLAY=":$(head -1 "$fifo")"
+  [ -s "$number" ] || xd_fail "Xvfb did not start ($(tail -1 "$XD_WORK/xvfb.log"))"
+  export DISPLAY=":$(head -1 "$number")"
   export QT_QPA_PLATFORM=xcb
   unset WAYLAND_DISPLAY
   export XDG_RUNTIME_DIR="$XD_WORK/runtime"
@@ -117,7 +124,7 @@ xd_pixel() { convert "$1" -format "%[fx:round(255*p{$2,$3}.r)],%[fx:round(255*p{
 
 # xd_box FILE COLOUR [GEOMETRY]: the bounding box of that exact colour,
 # within GEOMETRY (WxH+X+Y) when given, in screen coordinates, right and
-# bottom exclusive. Also sets XD_COUNT to the number of such pixels.
+# bottom exclusive.
 xd_box() {
   local file=$1 colour=$2 geometry=${3:-} ox=0 oy=0 out count w h x y
   local crop=()
@@ -130,7 +137,6 @@ xd_box() {
   out=$(convert "$file" "${crop[@]}" -alpha off -fill black +opaque "$colour" -fill white -opaque "$colour" \
     -format '%[fx:round(mean*w*h)] %@' info: 2>/dev/null) || return 1
   count=${out%% *}
-  XD_COUNT=$count
   [ "$count" -gt 0 ] 2>/dev/null || return 1
   out=${out#* }
   w=${out%%x*} out=${out#*x}
@@ -167,16 +173,6 @@ xd_wait_gone() {
   xd_until "$seconds" _xd_shot_lacks "$@"
 }
 _xd_shot_lacks() { xd_shot "$XD_WORK/poll.png" && xd_none "$XD_WORK/poll.png" "$@"; }
-
-# The four quadrants of the arrow picture, as boxes: sets XD_Q_RED etc.
-# Fails unless all four show.
-xd_arrow_boxes() {
-  local file=$1 geometry=${2:-}
-  XD_Q_RED=$(xd_box "$file" "$XD_RED" $geometry) || return 1
-  XD_Q_GREEN=$(xd_box "$file" "$XD_GREEN" $geometry) || return 1
-  XD_Q_BLUE=$(xd_box "$file" "$XD_BLUE" $geometry) || return 1
-  XD_Q_YELLOW=$(xd_box "$file" "$XD_YELLOW" $geometry) || return 1
-}
 
 # Centre of a box "x0 y0 x1 y1" as "x y".
 xd_centre() {
@@ -339,15 +335,19 @@ xd_wait_exit() {
 }
 _xd_ended() { ! kill -0 "$XD_PID" 2>/dev/null || [ "$(ps -o stat= -p "$XD_PID" 2>/dev/null | cut -c1)" = Z ]; }
 
-# Checks that FILE shows the arrow picture upright and unmirrored within
-# GEOMETRY: red top left, green top right, blue bottom left, yellow bottom
-# right, the four quadrants of one size and meeting at one corner.
+# xd_arrow_upright FILE [GEOMETRY]: FILE shows the arrow picture upright and
+# unmirrored within GEOMETRY: red top left, green top right, blue bottom
+# left, yellow bottom right, the four quadrants of one size and meeting at
+# one corner. Otherwise fails with XD_WHY saying what it saw.
 xd_arrow_upright() {
   local file=$1 geometry=${2:-}
-  xd_arrow_boxes "$file" "$geometry" || { XD_WHY="not all four quadrants show"; return 1; }
-  local r=($XD_Q_RED) g=($XD_Q_GREEN) b=($XD_Q_BLUE) y=($XD_Q_YELLOW) t=3
+  local red green blue yellow
+  XD_WHY="not all four quadrants show"
+  red=$(xd_box "$file" "$XD_RED" "$geometry") && green=$(xd_box "$file" "$XD_GREEN" "$geometry") &&
+    blue=$(xd_box "$file" "$XD_BLUE" "$geometry") && yellow=$(xd_box "$file" "$XD_YELLOW" "$geometry") || return 1
+  local r=($red) g=($green) b=($blue) y=($yellow) t=3
   local cx=${r[2]} cy=${r[3]} side=$((r[2] - r[0]))
-  XD_WHY="red $XD_Q_RED, green $XD_Q_GREEN, blue $XD_Q_BLUE, yellow $XD_Q_YELLOW"
+  XD_WHY="red $red, green $green, blue $blue, yellow $yellow"
   [ "$side" -gt 20 ] || return 1
   _xd_near "${g[0]}" "$cx" $t && _xd_near "${g[3]}" "$cy" $t &&
     _xd_near "${b[2]}" "$cx" $t && _xd_near "${b[1]}" "$cy" $t &&
