@@ -18,6 +18,8 @@ out=$(desktop-file-validate "$entry" 2>&1) || fail "the desktop entry is not val
 value() { sed -n "s/^$1=//p" "$entry"; }
 [ "$(value Exec)" = lumette ] || fail "Exec is '$(value Exec)': the program takes no arguments, so it should start it bare"
 case ";$(value MimeType)" in *";image/bmp;"*) ;; *) fail "MimeType does not list image/bmp" ;; esac
+grep -qE '^image/bmp=(.*;)?lumette\.desktop;' "$prefix/share/applications/mimeinfo.cache" 2>/dev/null ||
+  fail "the folder's MIME cache does not offer lumette.desktop for image/bmp"
 icon=$prefix/share/icons/hicolor/scalable/apps/$(value Icon).svg
 [ -f "$icon" ] || fail "the icon named by the entry is not at $icon"
 grep -q '<svg' "$icon" || fail "the icon is not an SVG picture"

@@ -26,10 +26,13 @@ xd_menu 3 2                  # Windows, Tile
 half=$((XD_FW / 2))
 left_x=$((XD_FX + half / 2)) right_x=$((XD_FX + half + half / 2)) mid_y=$((XD_MDI_TOP + XD_MDI_H / 2))
 left="${half}x${XD_MDI_H}+$XD_FX+$XD_MDI_TOP" right="${half}x${XD_MDI_H}+$((XD_FX + half))+$XD_MDI_TOP"
+# Side by side, the two views fill the MDI area, its far corner too, which
+# views at their first places leave free.
 tiled() {
   xd_shot "$work/tiled.png"
   [ "$(xd_pixel "$work/tiled.png" "$left_x" "$mid_y")" = "0,0,0" ] &&
-    [ "$(xd_pixel "$work/tiled.png" "$right_x" "$mid_y")" = "0,0,0" ]
+    [ "$(xd_pixel "$work/tiled.png" "$right_x" "$mid_y")" = "0,0,0" ] &&
+    [ "$(xd_pixel "$work/tiled.png" $((XD_FX + XD_FW - 30)) $((XD_FY + XD_FH - 30)))" = "0,0,0" ]
 }
 xd_until 5 tiled || xd_fail "after Tile the two views do not stand side by side"
 
