@@ -25,6 +25,8 @@ shot() {
 }
 
 echo "tour: Lumette on a virtual display ($DISPLAY)" >&2
+# Started in the samples' folder, where the open-file dialog then opens.
+cd "$samples" || exit 1
 xd_start_lumette "$build/bin/lumette"
 shot 01-start "the frame, empty"
 
