@@ -333,7 +333,13 @@ xd_wait_exit() {
   XD_STATUS=$?
   XD_PID=""
 }
-_xd_ended() { ! kill -0 "$XD_PID" 2>/dev/null || [ "$(ps -o stat= -p "$XD_PID" 2>/dev/null | cut -c1)" = Z ]; }
+# Ended, or a zombie waiting to be reaped (the third field of its stat).
+_xd_ended() {
+  local stat
+  stat=$(cat "/proc/$XD_PID/stat" 2>/dev/null) || return 0
+  stat=${stat##*) }
+  [ "${stat:0:1}" = Z ]
+}
 
 # xd_arrow_upright FILE [GEOMETRY]: FILE shows the arrow picture upright and
 # unmirrored within GEOMETRY: red top left, green top right, blue bottom
