@@ -222,6 +222,10 @@ else
     }
     ref=$("$probe" --runs 1 --idle "$idle_s" -- "$bin/qt_empty_window" 2>>"$work/probe.err") || ref='{}'
     echo "$out" | jq -c --arg s "$scene" '{probe: "idle", scene: $s} + .' >>"$raw"
+    if [ "$(echo "$out" | jq -r '.scene_changed // true')" != true ]; then
+      missing "wake-ups a second ($scene)" "0" "the keys did not open a view (the screen centre did not change)"
+      continue
+    fi
     n=$(echo "$out" | jq -r .wakeups)
     nref=$(echo "$ref" | jq -r '.wakeups // "?"')
     label="wake-ups a second, no timer, ${idle_s} s"

@@ -13,8 +13,9 @@
 //
 // With --idle, after the last run's first paint the probe runs the
 // --after-paint command (if any; its words get PID and WID replaced by the
-// program's process id and window id), waits --settle seconds, then counts
-// context switches over --idle seconds from /proc/PID/task/*/status:
+// program's process id and window id, and "scene_changed" tells whether the
+// screen centre looks different afterwards), waits --settle seconds, then
+// counts context switches over --idle seconds from /proc/PID/task/*/status:
 // voluntary ones are the thread going to sleep, so each is one wake-up.
 #include <X11/Xlib.h>
 #include <X11/Xatom.h>
@@ -208,6 +209,7 @@ int main(int argc, char** argv) {
 
   std::vector<double> times;
   double wakeups = -1, nonvoluntary = -1, idle_cpu = -1;
+  int scene_changed = -1;  // -1: no --after-paint command
   std::vector<std::pair<std::string, long long>> busy;
   for (int run = 0; run < runs; ++run) {
     // The last run's window must be gone before the next one starts.
@@ -234,8 +236,18 @@ int main(int argc, char** argv) {
     times.push_back(ms_since(t0));
 
     if (idle_s > 0 && run == runs - 1) {
-      if (!after_paint.empty()) run_command(after_paint, pid, window_of_pid(s, pid));
-      std::this_thread::sleep_for(std::chrono::duration<double>(settle_s));
+      if (!after_paint.empty()) {
+        // The command should change what the window shows (open a view over
+        // the centre, say): tell whether it did, so a command that silently
+        // did nothing is not taken for the scene it was meant to make.
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        const unsigned long before = s.pixel();
+        run_command(after_paint, pid, window_of_pid(s, pid));
+        std::this_thread::sleep_for(std::chrono::duration<double>(settle_s));
+        scene_changed = s.pixel() != before ? 1 : 0;
+      } else {
+        std::this_thread::sleep_for(std::chrono::duration<double>(settle_s));
+      }
       const auto before = thread_counts(pid);
       const double cpu_before = cpu_ms(pid);
       std::this_thread::sleep_for(std::chrono::duration<double>(idle_s));
@@ -269,6 +281,7 @@ int main(int argc, char** argv) {
       std::printf("%s{\"name\": %s, \"wakeups\": %lld}", i ? ", " : "", json_string(busy[i].first).c_str(),
                   busy[i].second);
     std::printf("]");
+    if (scene_changed >= 0) std::printf(", \"scene_changed\": %s", scene_changed ? "true" : "false");
   }
   std::printf("}\n");
   XCloseDisplay(s.display);
