@@ -45,6 +45,8 @@
 #include <GL/gl.h>
 #include <GL/glext.h>
 
+#include <malloc.h>
+
 #include <algorithm>
 #include <cstring>
 
@@ -200,7 +202,11 @@ BOOL wglDeleteContext(HGLRC rc) {
     SetLastError(ERROR_INVALID_HANDLE);
     return FALSE;
   }
-  return TRUE;  // the context's destructor releases it when current
+  context.reset();  // the destructor releases it first when it is current
+  // The driver frees a context's buffers to the C heap, which keeps them;
+  // hand them back, or closing views never gives memory back to the system.
+  malloc_trim(0);
+  return TRUE;
 }
 
 BOOL wglMakeCurrent(HDC dc, HGLRC rc) {
