@@ -321,7 +321,7 @@ void sync_active(Window& client) {
   Syncing sync;
   NativeWindow* active = native_of(client.mdi->active);
   SubWindow* sub = active ? active->sub.data() : nullptr;
-  if (sub && !sub->isVisible()) sub = nullptr;
+  if (sub && sub->isHidden()) sub = nullptr;  // hidden itself, not merely inside a hidden frame
   if (nc->area->currentSubWindow() != sub) nc->area->setActiveSubWindow(sub);
   if (sub && sub->widget() && nc->area->window()->isActiveWindow() && !sub->widget()->hasFocus())
     sub->widget()->setFocus(Qt::OtherFocusReason);
