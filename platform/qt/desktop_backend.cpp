@@ -7,7 +7,8 @@
 //  [x] Menu bars mirroring the menu model: "&" mnemonics, separators, nested
 //      popups, grayed and checked items; each popup rebuilt from the model
 //      (after WM_INITMENUPOPUP) every time it is about to show, so the MDI
-//      window list is never stale. A chosen item posts WM_COMMAND.
+//      window list is never stale; a popup already open follows changes to
+//      its model made meanwhile. A chosen item posts WM_COMMAND.
 //  [x] The "mdiclient" window as a QMdiArea without frame or scroll bars;
 //      each MDI child a QMdiSubWindow with its caption and the system
 //      application icon from the icon theme (with a fallback).
@@ -15,8 +16,9 @@
 //      its top-left and fills the rest; Qt paint events never make WM_PAINT.
 //  [x] The user's moves and resizes (subwindow drags, the window manager)
 //      reported through core::user_set_rect, echoes of the core's own
-//      placement filtered out by comparing geometry; activation by clicks
-//      through core::user_activate_mdi_child.
+//      placement filtered out by comparing geometry; activation by a click
+//      on a subwindow or in its client area through
+//      core::user_activate_mdi_child.
 //  [x] Caption buttons and the system menu post WM_SYSCOMMAND (SC_CLOSE,
 //      SC_MINIMIZE, SC_MAXIMIZE, SC_RESTORE, SC_NEXTWINDOW); Qt's own close,
 //      delete-on-close, quit-on-last-window and MDI shortcuts are off.
