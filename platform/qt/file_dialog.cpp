@@ -21,7 +21,9 @@
 //      such a file cannot be picked here (dropping it works).
 #include "qt/file_dialog.h"
 
+#include <QAbstractItemView>
 #include <QComboBox>
+#include <QCompleter>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
@@ -159,6 +161,10 @@ bool begin_file_dialog(QWidget* owner, const FileDialogRequest& request,
   answer->done = std::move(done);
 
   QObject::connect(dialog, &QDialog::finished, dialog, [dialog, filters, answer](int code) {
+    // The name box's completion list can outlive the dialog's closing and
+    // keep the pointer grabbed, swallowing the user's next click.
+    for (QCompleter* completer : dialog->findChildren<QCompleter*>())
+      if (QWidget* popup = completer->popup(); popup && popup->isVisible()) popup->hide();
     FileDialogResult result;
     if (code == QDialog::Accepted && !dialog->chosen.empty()) {
       result.ok = true;

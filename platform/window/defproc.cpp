@@ -141,10 +141,6 @@ LRESULT CALLBACK DefFrameProcW(HWND hwnd, HWND mdiClient, UINT message, WPARAM w
     case WM_SETFOCUS:
       if (client) SetFocus(mdiClient);
       return 0;
-    case WM_SYSCOMMAND:
-      // With a maximised child the frame's caption buttons act on it, as the
-      // merged menu bar does on the platform; others go to the frame.
-      return DefWindowProcW(hwnd, message, wParam, lParam);
     default: return DefWindowProcW(hwnd, message, wParam, lParam);
   }
 }

@@ -225,10 +225,13 @@ void show_window(Window* w, int cmd) {
       if (!w->visible()) call_proc(w, WM_SHOWWINDOW, TRUE, 0);
       if (!(w = window_of(h))) return;
       backend().window_changed(*w, change_show_state);
-      // Maximised, the client area covers the whole area.
-      set_window_pos(w, HWND_TOP, area.left - w->nc.left, area.top - w->nc.top,
+      // A maximised child's client area covers its parent's; a maximised
+      // top-level window loses only its borders past the screen's edges, so
+      // its caption and menu bar stay in sight.
+      const int top = w->parent ? w->nc.top : w->nc.left;
+      set_window_pos(w, HWND_TOP, area.left - w->nc.left, area.top - top,
                      area.right - area.left + w->nc.left + w->nc.right,
-                     area.bottom - area.top + w->nc.top + w->nc.bottom, SWP_SHOWWINDOW | SWP_FRAMECHANGED);
+                     area.bottom - area.top + top + w->nc.bottom, SWP_SHOWWINDOW | SWP_FRAMECHANGED);
       if (client && (w = window_of(h))) client->mdi->maximized = true;
       return;
     }
