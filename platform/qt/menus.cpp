@@ -250,13 +250,13 @@ void update_mdi_controls(FrameWidget* frame, HWND child) {
   auto* row = new QHBoxLayout(buttons);
   row->setContentsMargins(0, 0, 2, 0);
   row->setSpacing(0);
-  struct Spec {
+  struct ButtonMark {
     char glyph;
     const char* tip;
     WPARAM command;
   };
-  for (const Spec& s : {Spec{'_', "Minimize", SC_MINIMIZE}, Spec{'r', "Restore", SC_RESTORE},
-                        Spec{'x', "Close", SC_CLOSE}}) {
+  for (const ButtonMark& s : {ButtonMark{'_', "Minimize", SC_MINIMIZE}, ButtonMark{'r', "Restore", SC_RESTORE},
+                        ButtonMark{'x', "Close", SC_CLOSE}}) {
     QToolButton* b = small_button(buttons, caption_glyph(s.glyph, size - 6, bar->palette()), QObject::tr(s.tip), size);
     const WPARAM command = s.command;
     QObject::connect(b, &QToolButton::clicked, b, [child, command] { post_sys_command(child, command); });

@@ -20,11 +20,11 @@ constexpr std::uint32_t R = 0xff0000, G = 0x00ff00, B = 0x0000ff, W = 0xffffff, 
 
 struct Good {
   const char* name;
-  BmpLayout spec;
+  BmpLayout layout;
   Picture expected;
 };
 
-BmpLayout spec(int w, int h, int bits, std::vector<Bytes> rows) {
+BmpLayout layout(int w, int h, int bits, std::vector<Bytes> rows) {
   BmpLayout s;
   s.width = w;
   s.height = h;
@@ -56,71 +56,71 @@ BmpLayout rle(int w, int h, int bits, std::vector<std::uint32_t> palette, Bytes 
 std::vector<Good> good_cases() {
   std::vector<Good> t;
   {
-    BmpLayout s = spec(5, 2, 24, {bgr({R, G, B, W, K}), bgr({Y, K, W, B, G})});
+    BmpLayout s = layout(5, 2, 24, {bgr({R, G, B, W, K}), bgr({Y, K, W, B, G})});
     s.pad_byte = 0xab;  // pad bytes the file sets must not come through
     t.push_back({"24-bit 5x2, rows padded to 16 bytes", s, {5, 2, {Y, K, W, B, G, R, G, B, W, K}}});
   }
   t.push_back({"24-bit 4x4, rows of 12 bytes",
-               spec(4, 4, 24, {bgr({R, R, R, R}), bgr({G, G, G, G}), bgr({B, B, B, B}), bgr({W, K, W, K})}),
+               layout(4, 4, 24, {bgr({R, R, R, R}), bgr({G, G, G, G}), bgr({B, B, B, B}), bgr({W, K, W, K})}),
                {4, 4, {W, K, W, K, B, B, B, B, G, G, G, G, R, R, R, R}}});
-  t.push_back({"24-bit top-down", spec(2, -2, 24, {bgr({R, G}), bgr({B, W})}), {2, 2, {R, G, B, W}}});
+  t.push_back({"24-bit top-down", layout(2, -2, 24, {bgr({R, G}), bgr({B, W})}), {2, 2, {R, G, B, W}}});
   t.push_back(
       {"1-bit palette, 10 wide",
        with_palette(
-           spec(10, 2, 1, {pack({0, 1, 1, 0, 1, 0, 0, 0, 1, 1}, 1), pack({1, 0, 0, 1, 0, 1, 1, 1, 0, 0}, 1)}),
+           layout(10, 2, 1, {pack({0, 1, 1, 0, 1, 0, 0, 0, 1, 1}, 1), pack({1, 0, 0, 1, 0, 1, 1, 1, 0, 0}, 1)}),
            {R, B}),
        {10, 2, {B, R, R, B, R, B, B, B, R, R, R, B, B, R, B, R, R, R, B, B}}});
   t.push_back({"4-bit palette, odd width",
-               with_palette(spec(3, 2, 4, {pack({0, 1, 2}, 4), pack({3, 3, 0}, 4)}), {R, G, B, W}),
+               with_palette(layout(3, 2, 4, {pack({0, 1, 2}, 4), pack({3, 3, 0}, 4)}), {R, G, B, W}),
                {3, 2, {W, W, R, R, G, B}}});
   t.push_back({"8-bit palette",
-               with_palette(spec(3, 2, 8, {{0, 1, 2}, {3, 2, 1}}), {R, G, B, W}),
+               with_palette(layout(3, 2, 8, {{0, 1, 2}, {3, 2, 1}}), {R, G, B, W}),
                {3, 2, {W, B, G, R, G, B}}});
   t.push_back({"8-bit short palette: indices beyond it are black",
-               with_palette(spec(3, 1, 8, {{0, 1, 200}}), {R, G}),
+               with_palette(layout(3, 1, 8, {{0, 1, 200}}), {R, G}),
                {3, 1, {R, G, K}}});
   t.push_back(
-      {"4-bit palette of one colour", with_palette(spec(2, 1, 4, {pack({0, 5}, 4)}), {W}), {2, 1, {W, K}}});
+      {"4-bit palette of one colour", with_palette(layout(2, 1, 4, {pack({0, 5}, 4)}), {W}), {2, 1, {W, K}}});
   t.push_back(
-      {"8-bit top-down", with_palette(spec(2, -2, 8, {{0, 1}, {2, 3}}), {R, G, B, W}), {2, 2, {R, G, B, W}}});
+      {"8-bit top-down", with_palette(layout(2, -2, 8, {{0, 1}, {2, 3}}), {R, G, B, W}), {2, 2, {R, G, B, W}}});
   {
-    BmpLayout s = with_palette(spec(3, 1, 8, {{2, 1, 0}}), {R, G, B});
+    BmpLayout s = with_palette(layout(3, 1, 8, {{2, 1, 0}}), {R, G, B});
     s.header_size = 12;  // core header, three-byte palette entries
     t.push_back({"8-bit core header", s, {3, 1, {B, G, R}}});
   }
   t.push_back({"16-bit 555 (BI_RGB), unused top bit ignored",
-               spec(6, 1, 16, {words({0x7fff, 0x7c00, 0x03e0, 0x001f, 0x4210, 0xfc00}, 2)}),
+               layout(6, 1, 16, {words({0x7fff, 0x7c00, 0x03e0, 0x001f, 0x4210, 0xfc00}, 2)}),
                {6, 1, {W, R, G, B, 0x848484, R}}});
   t.push_back({"16-bit 565 (bit fields)",
-               with_masks(spec(5, 1, 16, {words({0xffff, 0xf800, 0x07e0, 0x001f, 0x0400}, 2)}),
+               with_masks(layout(5, 1, 16, {words({0xffff, 0xf800, 0x07e0, 0x001f, 0x0400}, 2)}),
                           {0xf800, 0x07e0, 0x001f}),
                {5, 1, {W, R, G, B, 0x008200}}});
   t.push_back(
       {"16-bit bit fields in a v4 header, alpha field past the pixel ignored",
-       with_masks(spec(2, 1, 16, {words({0x7c00, 0x001f}, 2)}), {0x7c00, 0x03e0, 0x001f, 0xff000000}, 108),
+       with_masks(layout(2, 1, 16, {words({0x7c00, 0x001f}, 2)}), {0x7c00, 0x03e0, 0x001f, 0xff000000}, 108),
        {2, 1, {R, B}}});
   t.push_back({"32-bit BI_RGB ignores the fourth byte",
-               spec(3, 1, 32, {words({0x12ff0000, 0xff00ff00, 0x000000ff}, 4)}),
+               layout(3, 1, 32, {words({0x12ff0000, 0xff00ff00, 0x000000ff}, 4)}),
                {3, 1, {R, G, B}}});
   t.push_back({"32-bit bit fields in another order",
-               with_masks(spec(4, 1, 32, {words({0x0000ff, 0x00ff00, 0xff0000, 0x123456}, 4)}),
+               with_masks(layout(4, 1, 32, {words({0x0000ff, 0x00ff00, 0xff0000, 0x123456}, 4)}),
                           {0x000000ff, 0x0000ff00, 0x00ff0000}),
                {4, 1, {R, G, B, 0x563412}}});
   t.push_back({"32-bit bit fields in a v4 header",
-               with_masks(spec(2, 1, 32, {words({0x80ff0000, 0x000000ff}, 4)}),
+               with_masks(layout(2, 1, 32, {words({0x80ff0000, 0x000000ff}, 4)}),
                           {0x00ff0000, 0x0000ff00, 0x000000ff, 0xff000000}, 108),
                {2, 1, {R, B}}});
   t.push_back({"32-bit 10-bit channels in a v3 header, scaled with rounding",
-               with_masks(spec(1, 1, 32, {words({0x3ff80000}, 4)}),
+               with_masks(layout(1, 1, 32, {words({0x3ff80000}, 4)}),
                           {0x3ff00000, 0x000ffc00, 0x000003ff, 0xc0000000}, 56),
                {1, 1, {0xff8000}}});
   {
-    BmpLayout s = spec(1, 1, 24, {bgr({Y})});
+    BmpLayout s = layout(1, 1, 24, {bgr({Y})});
     s.header_size = 124;
     t.push_back({"24-bit v5 header in sRGB", s, {1, 1, {Y}}});
   }
   t.push_back(
-      {"24-bit with a palette it does not use", with_palette(spec(1, 1, 24, {bgr({G})}), {R}), {1, 1, {G}}});
+      {"24-bit with a palette it does not use", with_palette(layout(1, 1, 24, {bgr({G})}), {R}), {1, 1, {G}}});
   // RLE8: a run, an early end of line, an absolute run with its pad byte, a
   // delta, a run, and an early end of bitmap.
   t.push_back({"RLE8 with a delta and early ends",
@@ -169,7 +169,7 @@ TEST_F(GdiTest, WellFormedFilesGiveTheirPictures) {
   int i = 0;
   for (const Good& c : good_cases()) {
     SCOPED_TRACE(c.name);
-    const Bytes file = write(c.spec);
+    const Bytes file = write(c.layout);
     HBITMAP from_memory = lumette::gdi::load_bitmap_from_memory(file.data(), file.size());
     ASSERT_NE(from_memory, nullptr) << lumette::gdi::last_load_failure();
     const Picture got = read_back(from_memory, dc_);
@@ -194,8 +194,8 @@ TEST_F(GdiTest, WellFormedFilesGiveTheirPictures) {
 TEST_F(GdiTest, TruncatedFilesAreRefusedOrKeepWhatTheyHold) {
   for (const Good& c : good_cases()) {
     SCOPED_TRACE(c.name);
-    const Bytes file = write(c.spec);
-    const bool rle = c.spec.compression == BI_RLE8 || c.spec.compression == BI_RLE4;
+    const Bytes file = write(c.layout);
+    const bool rle = c.layout.compression == BI_RLE8 || c.layout.compression == BI_RLE4;
     const std::size_t pixels_at = file[10] | file[11] << 8;
     for (std::size_t n = 0; n < file.size(); ++n) {
       Bytes cut(file.begin(), file.begin() + static_cast<std::ptrdiff_t>(n));
@@ -220,7 +220,7 @@ struct Bad {
 
 // An 8-bit 4 x 2 picture with a four-colour palette: pixel data at 70.
 Bytes base() {
-  return write(with_palette(spec(4, 2, 8, {{0, 1, 2, 3}, {3, 2, 1, 0}}), {R, G, B, W}));
+  return write(with_palette(layout(4, 2, 8, {{0, 1, 2, 3}, {3, 2, 1, 0}}), {R, G, B, W}));
 }
 Bytes base_with(std::size_t at, std::uint32_t value, int size = 4) {
   Bytes b = base();
@@ -235,10 +235,10 @@ Bytes cut(Bytes b, std::size_t n) {
   return b;
 }
 Bytes fields16(std::vector<std::uint32_t> masks) {
-  return write(with_masks(spec(1, 1, 16, {words({0}, 2)}), std::move(masks)));
+  return write(with_masks(layout(1, 1, 16, {words({0}, 2)}), std::move(masks)));
 }
 Bytes v5(std::uint32_t cs) {
-  BmpLayout s = spec(1, 1, 24, {bgr({R})});
+  BmpLayout s = layout(1, 1, 24, {bgr({R})});
   s.header_size = 124;
   s.cs_type = cs;
   return write(s);
@@ -328,7 +328,7 @@ std::vector<Bad> bad_cases() {
       {"a v5 file with a linked profile", [] { return v5(0x4C494E4B); }},
       {"a core header with 16 bits a pixel",
        [] {
-         BmpLayout s = spec(1, 1, 16, {words({0}, 2)});
+         BmpLayout s = layout(1, 1, 16, {words({0}, 2)});
          s.header_size = 12;
          return write(s);
        }},
