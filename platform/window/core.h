@@ -34,9 +34,6 @@ Window* mdi_client_of(Window* child);
 // Re-generates the window list at the foot of the client's window menu.
 void refresh_window_menu(Window& client);
 
-// Called by GetMessageW's wait: true when something is ready.
-bool queue_has_work();
-
 // Number of live objects of a kind (windows, DCs, contexts, bitmaps, drops).
 std::size_t live(ObjectKind kind);
 

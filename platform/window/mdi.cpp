@@ -189,7 +189,6 @@ void mdi_child_destroying(Window* client, Window* child) {
         successor = c;
         break;
       }
-    const bool was_maximized = mdi.maximized;
     if (successor) {
       mdi_activate(client, successor);
     } else {
@@ -199,7 +198,6 @@ void mdi_child_destroying(Window* client, Window* child) {
       backend().mdi_active_changed(*client);
       if (state().focus == h) set_focus(client->handle);
     }
-    (void)was_maximized;
   }
   mdi.children.erase(std::remove(mdi.children.begin(), mdi.children.end(), h), mdi.children.end());
   core::refresh_window_menu(*client);

@@ -120,11 +120,6 @@ std::int64_t next_deadline() {
 
 }  // namespace
 
-bool core::queue_has_work() {
-  MSG m;
-  return next_message(&m, nullptr, 0, 0, false);
-}
-
 void core::post_input(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, KeyState keys) {
   if (hwnd && !window_of(hwnd)) return;
   state().posted.push_back(QueuedMessage{make_msg(hwnd, message, wParam, lParam), keys});

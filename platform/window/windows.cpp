@@ -61,9 +61,6 @@ RECT default_rect(Window* parent, bool mdi_child, int x, int y, int cx, int cy) 
     if (default_pos) x = y = 0;
     if (default_size) cx = cy = 0;
   }
-  if (!default_pos && default_size) {
-    // An explicit position with a default size keeps the position.
-  }
   return RECT{x, y, x + std::max(0, cx), y + std::max(0, cy)};
 }
 
@@ -107,7 +104,6 @@ void send_nc_destroy(Window* w) {
   backend().window_destroyed(*w);
   auto& sib = siblings_of(w);
   sib.erase(std::remove(sib.begin(), sib.end(), w), sib.end());
-  for (Window* c : w->children) c->parent = nullptr;  // already freed above; defensive
   free_window(w);
 }
 
