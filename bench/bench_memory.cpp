@@ -9,10 +9,9 @@
 // for it, which the loader cannot go below. Prints one JSON object.
 //
 //   bench_memory [--size PIXELS]
-#include <unistd.h>
-
 #include <GL/gl.h>
 #include <GL/glext.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -88,7 +87,8 @@ int main(int argc, char** argv) {
 
   char dir_pattern[] = "/tmp/lumette-bench-XXXXXX";
   if (!mkdtemp(dir_pattern)) return 1;
-  const std::string big = std::string(dir_pattern) + "/big.bmp", small = std::string(dir_pattern) + "/small.bmp";
+  const std::string big = std::string(dir_pattern) + "/big.bmp",
+                    small = std::string(dir_pattern) + "/small.bmp";
   if (!WritePicture(big, size) || !WritePicture(small, 64)) return 1;
   const std::u16string wide_big(big.begin(), big.end()), wide_small(small.begin(), small.end());
 
@@ -124,7 +124,8 @@ int main(int argc, char** argv) {
     if (wglMakeCurrent(dc, GetViewRecord(view)->hRC)) {
       for (GLenum what : {GL_RENDERER, GL_VERSION})
         if (const GLubyte* text = glGetString(what))
-          renderer += (renderer.empty() ? "" : ", OpenGL ") + std::string(reinterpret_cast<const char*>(text));
+          renderer +=
+              (renderer.empty() ? "" : ", OpenGL ") + std::string(reinterpret_cast<const char*>(text));
       GLuint name = 0;
       glGenTextures(1, &name);
       glBindTexture(GL_TEXTURE_2D, name);
@@ -140,12 +141,13 @@ int main(int argc, char** argv) {
   }
 
   const double texture = double(size) * size * 3;
-  std::printf("{\"size\": %d, \"textured\": %s, \"texture_bytes\": %.0f, \"added_bytes\": %lld, "
-              "\"added_after_paint_bytes\": %lld, \"peak_added_bytes\": %lld, \"driver_bytes\": %lld, "
-              "\"ratio\": %.3f, \"ratio_to_driver\": %.3f, \"renderer\": \"%s\"}\n",
-              size, textured ? "true" : "false", texture, after_load - before, after_paint - before,
-              peak_known ? peak - before : -1, driver, double(after_load - before) / texture,
-              driver > 0 ? double(after_load - before) / double(driver) : 0.0, JsonSafe(renderer).c_str());
+  std::printf(
+      "{\"size\": %d, \"textured\": %s, \"texture_bytes\": %.0f, \"added_bytes\": %lld, "
+      "\"added_after_paint_bytes\": %lld, \"peak_added_bytes\": %lld, \"driver_bytes\": %lld, "
+      "\"ratio\": %.3f, \"ratio_to_driver\": %.3f, \"renderer\": \"%s\"}\n",
+      size, textured ? "true" : "false", texture, after_load - before, after_paint - before,
+      peak_known ? peak - before : -1, driver, double(after_load - before) / texture,
+      driver > 0 ? double(after_load - before) / double(driver) : 0.0, JsonSafe(renderer).c_str());
 
   lumette::testing::reset_platform();
   unlink(big.c_str());

@@ -85,7 +85,8 @@ Fit FitTicks(const std::vector<double>& t) {
 double CpuSeconds() {
   rusage u{};
   getrusage(RUSAGE_SELF, &u);
-  return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+  return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
+         double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
 }
 
 // WinMain's loop, until the frame's stop timer fires after `ms`.
@@ -115,7 +116,8 @@ bool WritePicture(const std::string& path, int size) {
   for (int y = 0; y < size; ++y)
     for (int x = 0; x < size; ++x) {
       unsigned char* p = &file[54 + std::size_t(y) * stride + x * 3];
-      p[0] = static_cast<unsigned char>(x), p[1] = static_cast<unsigned char>(y), p[2] = ((x ^ y) & 32) ? 255 : 0;
+      p[0] = static_cast<unsigned char>(x), p[1] = static_cast<unsigned char>(y),
+      p[2] = ((x ^ y) & 32) ? 255 : 0;
     }
   std::FILE* f = std::fopen(path.c_str(), "wb");
   if (!f) return false;
@@ -130,9 +132,12 @@ int main(int argc, char** argv) {
   double seconds = 30;
   for (int i = 1; i + 1 < argc; i += 2) {
     const std::string a = argv[i];
-    if (a == "--views") views = std::max(1, std::atoi(argv[i + 1]));
-    else if (a == "--seconds") seconds = std::max(1.0, std::atof(argv[i + 1]));
-    else if (a == "--size") size = std::max(16, std::atoi(argv[i + 1]));
+    if (a == "--views")
+      views = std::max(1, std::atoi(argv[i + 1]));
+    else if (a == "--seconds")
+      seconds = std::max(1.0, std::atof(argv[i + 1]));
+    else if (a == "--size")
+      size = std::max(16, std::atoi(argv[i + 1]));
   }
   setenv("QT_QPA_PLATFORM", "offscreen", 0);
   std::string why;
@@ -203,11 +208,12 @@ int main(int argc, char** argv) {
     ticks += n;
     paints += v.paints;
   }
-  std::printf("{\"views\": %d, \"size\": %d, \"seconds\": %.2f, \"textured\": %s, \"min_rate\": %.3f, "
-              "\"max_rate\": %.3f, \"worst_late_ms\": %.1f, \"min_ticks\": %lld, \"max_ticks\": %lld, "
-              "\"ticks\": %lld, \"paints\": %lld, \"cpu_s\": %.3f, \"cpu_ms_per_view_s\": %.3f}\n",
-              views, size, wall, all_textured ? "true" : "false", min_rate, max_rate, lateness * 1000, min_ticks,
-              max_ticks, ticks, paints, cpu, cpu * 1000.0 / wall / views);
+  std::printf(
+      "{\"views\": %d, \"size\": %d, \"seconds\": %.2f, \"textured\": %s, \"min_rate\": %.3f, "
+      "\"max_rate\": %.3f, \"worst_late_ms\": %.1f, \"min_ticks\": %lld, \"max_ticks\": %lld, "
+      "\"ticks\": %lld, \"paints\": %lld, \"cpu_s\": %.3f, \"cpu_ms_per_view_s\": %.3f}\n",
+      views, size, wall, all_textured ? "true" : "false", min_rate, max_rate, lateness * 1000, min_ticks,
+      max_ticks, ticks, paints, cpu, cpu * 1000.0 / wall / views);
 
   lumette::core::set_message_observer(nullptr);
   lumette::qt::stop();

@@ -9,7 +9,7 @@ packages=(
   libegl-mesa0 libgl1-mesa-dri
   libgtest-dev libgmock-dev libbenchmark-dev libstb-dev libclang-rt-14-dev
   xvfb xdotool x11-utils imagemagick adwaita-icon-theme jq libx11-dev
-  desktop-file-utils
+  desktop-file-utils clang-format
 )
 missing=()
 for p in "${packages[@]}"; do

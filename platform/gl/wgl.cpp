@@ -44,7 +44,6 @@
 #include <EGL/eglext.h>
 #include <GL/gl.h>
 #include <GL/glext.h>
-
 #include <malloc.h>
 
 #include <algorithm>

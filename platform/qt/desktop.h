@@ -50,8 +50,8 @@ struct NativeWindow {
 // Sizes of what Qt draws around client areas, measured on real widgets.
 struct Metrics {
   bool measured = false;
-  Insets subwindow;        // title bar and frame of a QMdiSubWindow
-  Insets mdi_area;         // frame of the QMdiArea around its viewport
+  Insets subwindow;  // title bar and frame of a QMdiSubWindow
+  Insets mdi_area;   // frame of the QMdiArea around its viewport
   int menu_bar_height = 0;
 };
 
@@ -59,11 +59,11 @@ struct BackendState {
   QApplication* app = nullptr;
   bool own_app = false;
   std::unique_ptr<DesktopBackend> backend;
-  std::unique_ptr<QTimer> deadline;       // ends a wait at the next timer's deadline
-  std::unique_ptr<EventRouter> router;    // keys and drops of every window widget
-  int syncing = 0;    // > 0 while the backend applies the model to Qt
-  int reporting = 0;  // > 0 while a Qt handler reports the user into the core
-  int menu_busy = 0;  // > 0 while a menu is being filled
+  std::unique_ptr<QTimer> deadline;          // ends a wait at the next timer's deadline
+  std::unique_ptr<EventRouter> router;       // keys and drops of every window widget
+  int syncing = 0;                           // > 0 while the backend applies the model to Qt
+  int reporting = 0;                         // > 0 while a Qt handler reports the user into the core
+  int menu_busy = 0;                         // > 0 while a menu is being filled
   std::vector<QPointer<QWidget>> graveyard;  // widgets to delete at a safe point
   std::vector<HWND> dirty_menu_bars;
   // Popups on screen, with the model they show, so that they follow changes
@@ -77,9 +77,9 @@ struct BackendState {
   std::vector<OpenMenu> open_menus;
   Metrics metrics;
   QIcon app_icon;
-  std::uint64_t waits = 0;  // times wait() blocked in the dispatcher
-  std::bitset<256> keys_down;      // virtual keys whose press was posted
-  bool reverting_state = false;    // a subwindow's size state is being put back
+  std::uint64_t waits = 0;       // times wait() blocked in the dispatcher
+  std::bitset<256> keys_down;    // virtual keys whose press was posted
+  bool reverting_state = false;  // a subwindow's size state is being put back
   // Qt's messages while it starts, held back (see start()).
   QList<QPair<QtMsgType, QString>>* startup_messages = nullptr;
 };

@@ -49,6 +49,8 @@
 //      caption shows minimise and maximise buttons (minimise restores it).
 //  [ ] Under a fractional or >1 device-pixel ratio the front image is drawn
 //      at logical resolution (scaled by Qt).
+#include <unistd.h>
+
 #include <QApplication>
 #include <QCloseEvent>
 #include <QLayout>
@@ -57,12 +59,11 @@
 #include <QStyle>
 #include <QTimer>
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <climits>
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <unistd.h>
 
 #include "dialogs/file_dialog.h"
 #include "qt/desktop.h"
@@ -77,7 +78,9 @@ BackendState& backend_state() {
   return s;
 }
 
-NativeWindow* native_of(Window& w) { return static_cast<NativeWindow*>(w.backend_data); }
+NativeWindow* native_of(Window& w) {
+  return static_cast<NativeWindow*>(w.backend_data);
+}
 
 NativeWindow* native_of(HWND hwnd) {
   Window* w = window_of(hwnd);
@@ -100,15 +103,22 @@ void tag_widget(QWidget* widget, HWND hwnd) {
   }
 }
 
-QString to_qstring(const std::u16string& s) { return QString::fromUtf16(s.data(), static_cast<qsizetype>(s.size())); }
+QString to_qstring(const std::u16string& s) {
+  return QString::fromUtf16(s.data(), static_cast<qsizetype>(s.size()));
+}
 
-RECT to_rect(const QRect& r) { return RECT{r.x(), r.y(), r.x() + r.width(), r.y() + r.height()}; }
+RECT to_rect(const QRect& r) {
+  return RECT{r.x(), r.y(), r.x() + r.width(), r.y() + r.height()};
+}
 
-QRect to_qrect(const RECT& r) { return QRect(r.left, r.top, std::max(0, int(r.right - r.left)), std::max(0, int(r.bottom - r.top))); }
+QRect to_qrect(const RECT& r) {
+  return QRect(r.left, r.top, std::max(0, int(r.right - r.left)), std::max(0, int(r.bottom - r.top)));
+}
 
 core::KeyState keyboard_state() {
   const Qt::KeyboardModifiers m = QGuiApplication::keyboardModifiers();
-  return core::KeyState{(m & Qt::ControlModifier) != 0, (m & Qt::ShiftModifier) != 0, (m & Qt::AltModifier) != 0};
+  return core::KeyState{(m & Qt::ControlModifier) != 0, (m & Qt::ShiftModifier) != 0,
+                        (m & Qt::AltModifier) != 0};
 }
 
 HWND top_level_of(HWND hwnd) {
@@ -207,7 +217,10 @@ void apply_geometry(NativeWindow& nw, Window& w) {
         // once this change has run its course.
         HWND h = w.handle;
         QMetaObject::invokeMethod(
-            nw.frame, [h] { if (NativeWindow* n = native_of(h); n && n->frame) report_geometry(h, n->frame->geometry()); },
+            nw.frame,
+            [h] {
+              if (NativeWindow* n = native_of(h); n && n->frame) report_geometry(h, n->frame->geometry());
+            },
             Qt::QueuedConnection);
         return;
       }
@@ -238,7 +251,8 @@ void apply_show_state(NativeWindow& nw, Window& w) {
     const Qt::WindowStates now = nw.frame->windowState();
     switch (w.show_state) {
       case ShowState::maximized:
-        if (!(now & Qt::WindowMaximized)) nw.frame->setWindowState((now & ~Qt::WindowMinimized) | Qt::WindowMaximized);
+        if (!(now & Qt::WindowMaximized))
+          nw.frame->setWindowState((now & ~Qt::WindowMinimized) | Qt::WindowMaximized);
         break;
       case ShowState::minimized:
         if (!(now & Qt::WindowMinimized)) nw.frame->setWindowState(now | Qt::WindowMinimized);
@@ -298,9 +312,9 @@ void report_geometry(HWND hwnd, const QRect& g) {
     // core's differ, its geometry belongs to that change: SC_MAXIMIZE and
     // friends are on their way, and the core must keep the normal rect.
     const Qt::WindowStates st = nw->frame->windowState();
-    const ShowState qt_state = (st & Qt::WindowMinimized)                              ? ShowState::minimized
+    const ShowState qt_state = (st & Qt::WindowMinimized)                            ? ShowState::minimized
                                : (st & (Qt::WindowMaximized | Qt::WindowFullScreen)) ? ShowState::maximized
-                                                                                      : ShowState::normal;
+                                                                                     : ShowState::normal;
     if (qt_state != w->show_state) return;
     auto it = std::find(nw->pending.begin(), nw->pending.end(), g);
     if (it != nw->pending.end()) {  // the window system catching up with us
@@ -343,7 +357,8 @@ void update_frame_decor(HWND top) {
       break;
     }
   QString title = nt->frame->caption;
-  if (Window* m = window_of(maximized)) title += QStringLiteral(" - [") + to_qstring(m->text) + QStringLiteral("]");
+  if (Window* m = window_of(maximized))
+    title += QStringLiteral(" - [") + to_qstring(m->text) + QStringLiteral("]");
   if (nt->frame->windowTitle() != title) nt->frame->setWindowTitle(title);
   update_mdi_controls(nt->frame, maximized);
 }
@@ -542,8 +557,8 @@ void startup_handler(QtMsgType type, const QMessageLogContext& context, const QS
   const QString category = context.category ? QString::fromLatin1(context.category) : QString();
   if (auto* held = backend_state().startup_messages)
     held->append({type, category.isEmpty() || category == QLatin1String("default")
-                                          ? message
-                                          : category + QLatin1String(": ") + message});
+                            ? message
+                            : category + QLatin1String(": ") + message});
 }
 
 bool have_display() {
@@ -610,6 +625,8 @@ void stop() {
   s.own_app = false;
 }
 
-bool running() { return backend_state().backend != nullptr; }
+bool running() {
+  return backend_state().backend != nullptr;
+}
 
 }  // namespace lumette::qt

@@ -61,67 +61,119 @@ Mapped virtual_key(const QKeyEvent& e) {
   const bool nav_extended = !keypad;
   switch (k) {
     case Qt::Key_Tab:
-    case Qt::Key_Backtab: return {VK_TAB};
-    case Qt::Key_Return: return {VK_RETURN};
-    case Qt::Key_Enter: return {VK_RETURN, true};
-    case Qt::Key_Escape: return {VK_ESCAPE};
-    case Qt::Key_Space: return {VK_SPACE};
-    case Qt::Key_Backspace: return {vk_back};
-    case Qt::Key_Delete: return {vk_delete, nav_extended};
-    case Qt::Key_Insert: return {vk_insert, nav_extended};
-    case Qt::Key_Home: return {vk_home, nav_extended};
-    case Qt::Key_End: return {vk_end, nav_extended};
-    case Qt::Key_PageUp: return {vk_prior, nav_extended};
-    case Qt::Key_PageDown: return {vk_next, nav_extended};
-    case Qt::Key_Left: return {VK_LEFT, nav_extended};
-    case Qt::Key_Up: return {VK_UP, nav_extended};
-    case Qt::Key_Right: return {VK_RIGHT, nav_extended};
-    case Qt::Key_Down: return {VK_DOWN, nav_extended};
-    case Qt::Key_Shift: return {VK_SHIFT};
-    case Qt::Key_Control: return {VK_CONTROL};
+    case Qt::Key_Backtab:
+      return {VK_TAB};
+    case Qt::Key_Return:
+      return {VK_RETURN};
+    case Qt::Key_Enter:
+      return {VK_RETURN, true};
+    case Qt::Key_Escape:
+      return {VK_ESCAPE};
+    case Qt::Key_Space:
+      return {VK_SPACE};
+    case Qt::Key_Backspace:
+      return {vk_back};
+    case Qt::Key_Delete:
+      return {vk_delete, nav_extended};
+    case Qt::Key_Insert:
+      return {vk_insert, nav_extended};
+    case Qt::Key_Home:
+      return {vk_home, nav_extended};
+    case Qt::Key_End:
+      return {vk_end, nav_extended};
+    case Qt::Key_PageUp:
+      return {vk_prior, nav_extended};
+    case Qt::Key_PageDown:
+      return {vk_next, nav_extended};
+    case Qt::Key_Left:
+      return {VK_LEFT, nav_extended};
+    case Qt::Key_Up:
+      return {VK_UP, nav_extended};
+    case Qt::Key_Right:
+      return {VK_RIGHT, nav_extended};
+    case Qt::Key_Down:
+      return {VK_DOWN, nav_extended};
+    case Qt::Key_Shift:
+      return {VK_SHIFT};
+    case Qt::Key_Control:
+      return {VK_CONTROL};
     case Qt::Key_Alt:
-    case Qt::Key_AltGr: return {VK_MENU};
+    case Qt::Key_AltGr:
+      return {VK_MENU};
     case Qt::Key_Meta:
-    case Qt::Key_Super_L: return {vk_lwin, true};
-    case Qt::Key_Menu: return {vk_apps, true};
-    case Qt::Key_CapsLock: return {vk_capital};
-    case Qt::Key_NumLock: return {vk_numlock, true};
-    case Qt::Key_ScrollLock: return {vk_scroll};
-    case Qt::Key_Pause: return {vk_pause};
-    case Qt::Key_Print: return {vk_snapshot, true};
-    case Qt::Key_Exclam: return {'1'};
-    case Qt::Key_At: return {'2'};
-    case Qt::Key_NumberSign: return {'3'};
-    case Qt::Key_Dollar: return {'4'};
-    case Qt::Key_Percent: return {'5'};
-    case Qt::Key_AsciiCircum: return {'6'};
-    case Qt::Key_Ampersand: return {'7'};
-    case Qt::Key_Asterisk: return {keypad ? vk_multiply : UINT('8')};
-    case Qt::Key_ParenLeft: return {'9'};
-    case Qt::Key_ParenRight: return {'0'};
+    case Qt::Key_Super_L:
+      return {vk_lwin, true};
+    case Qt::Key_Menu:
+      return {vk_apps, true};
+    case Qt::Key_CapsLock:
+      return {vk_capital};
+    case Qt::Key_NumLock:
+      return {vk_numlock, true};
+    case Qt::Key_ScrollLock:
+      return {vk_scroll};
+    case Qt::Key_Pause:
+      return {vk_pause};
+    case Qt::Key_Print:
+      return {vk_snapshot, true};
+    case Qt::Key_Exclam:
+      return {'1'};
+    case Qt::Key_At:
+      return {'2'};
+    case Qt::Key_NumberSign:
+      return {'3'};
+    case Qt::Key_Dollar:
+      return {'4'};
+    case Qt::Key_Percent:
+      return {'5'};
+    case Qt::Key_AsciiCircum:
+      return {'6'};
+    case Qt::Key_Ampersand:
+      return {'7'};
+    case Qt::Key_Asterisk:
+      return {keypad ? vk_multiply : UINT('8')};
+    case Qt::Key_ParenLeft:
+      return {'9'};
+    case Qt::Key_ParenRight:
+      return {'0'};
     case Qt::Key_Semicolon:
-    case Qt::Key_Colon: return {vk_oem_1};
-    case Qt::Key_Equal: return {vk_oem_plus};
-    case Qt::Key_Plus: return {keypad ? vk_add : vk_oem_plus};
+    case Qt::Key_Colon:
+      return {vk_oem_1};
+    case Qt::Key_Equal:
+      return {vk_oem_plus};
+    case Qt::Key_Plus:
+      return {keypad ? vk_add : vk_oem_plus};
     case Qt::Key_Comma:
-    case Qt::Key_Less: return {vk_oem_comma};
-    case Qt::Key_Minus: return {keypad ? vk_subtract : vk_oem_minus};
-    case Qt::Key_Underscore: return {vk_oem_minus};
-    case Qt::Key_Period: return {keypad ? vk_decimal : vk_oem_period};
-    case Qt::Key_Greater: return {vk_oem_period};
-    case Qt::Key_Slash: return {keypad ? vk_divide : vk_oem_2, keypad};
-    case Qt::Key_Question: return {vk_oem_2};
+    case Qt::Key_Less:
+      return {vk_oem_comma};
+    case Qt::Key_Minus:
+      return {keypad ? vk_subtract : vk_oem_minus};
+    case Qt::Key_Underscore:
+      return {vk_oem_minus};
+    case Qt::Key_Period:
+      return {keypad ? vk_decimal : vk_oem_period};
+    case Qt::Key_Greater:
+      return {vk_oem_period};
+    case Qt::Key_Slash:
+      return {keypad ? vk_divide : vk_oem_2, keypad};
+    case Qt::Key_Question:
+      return {vk_oem_2};
     case Qt::Key_QuoteLeft:
-    case Qt::Key_AsciiTilde: return {vk_oem_3};
+    case Qt::Key_AsciiTilde:
+      return {vk_oem_3};
     case Qt::Key_BracketLeft:
-    case Qt::Key_BraceLeft: return {vk_oem_4};
+    case Qt::Key_BraceLeft:
+      return {vk_oem_4};
     case Qt::Key_Backslash:
-    case Qt::Key_Bar: return {vk_oem_5};
+    case Qt::Key_Bar:
+      return {vk_oem_5};
     case Qt::Key_BracketRight:
-    case Qt::Key_BraceRight: return {vk_oem_6};
+    case Qt::Key_BraceRight:
+      return {vk_oem_6};
     case Qt::Key_Apostrophe:
-    case Qt::Key_QuoteDbl: return {vk_oem_7};
-    default: return {};
+    case Qt::Key_QuoteDbl:
+      return {vk_oem_7};
+    default:
+      return {};
   }
 }
 

@@ -29,7 +29,9 @@ void post_command(HWND owner, UINT_PTR id) {
   core::post_input(owner, WM_COMMAND, MAKEWPARAM(id, 0), 0, keyboard_state());
 }
 
-bool grayed(const MenuItem& item) { return (item.flags & (MF_GRAYED | MF_DISABLED)) != 0; }
+bool grayed(const MenuItem& item) {
+  return (item.flags & (MF_GRAYED | MF_DISABLED)) != 0;
+}
 
 void fill_popup(QMenu* qm, HMENU hmenu, HWND owner);
 
@@ -95,8 +97,10 @@ void clear_menu(W* qm) {
   const QList<QAction*> actions = qm->actions();
   for (QAction* a : actions) {
     qm->removeAction(a);
-    if (QMenu* sub = a->menu(); sub && sub->parent() == qm) delete sub;  // takes its action along
-    else if (a->parent() == qm) delete a;
+    if (QMenu* sub = a->menu(); sub && sub->parent() == qm)
+      delete sub;  // takes its action along
+    else if (a->parent() == qm)
+      delete a;
   }
 }
 
@@ -141,7 +145,9 @@ QIcon caption_glyph(char glyph, int size, const QPalette& palette) {
   p.setPen(QPen(palette.color(QPalette::ButtonText), 1.5, Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin));
   const qreal m = 2.5, e = size - 2.5;
   switch (glyph) {
-    case '_': p.drawLine(QPointF(m, e), QPointF(e, e)); break;
+    case '_':
+      p.drawLine(QPointF(m, e), QPointF(e, e));
+      break;
     case 'x':
       p.drawLine(QPointF(m, m), QPointF(e, e));
       p.drawLine(QPointF(m, e), QPointF(e, m));
@@ -149,8 +155,8 @@ QIcon caption_glyph(char glyph, int size, const QPalette& palette) {
     default: {  // restore: two overlapping windows
       const qreal d = size / 4.0;
       p.drawRect(QRectF(m, m + d, e - m - d, e - m - d));
-      p.drawPolyline(QList<QPointF>{QPointF(m + d, m + d), QPointF(m + d, m), QPointF(e, m), QPointF(e, e - d),
-                                    QPointF(e - d, e - d)});
+      p.drawPolyline(QList<QPointF>{QPointF(m + d, m + d), QPointF(m + d, m), QPointF(e, m),
+                                    QPointF(e, e - d), QPointF(e - d, e - d)});
       break;
     }
   }
@@ -255,9 +261,10 @@ void update_mdi_controls(FrameWidget* frame, HWND child) {
     const char* tip;
     WPARAM command;
   };
-  for (const ButtonMark& s : {ButtonMark{'_', "Minimize", SC_MINIMIZE}, ButtonMark{'r', "Restore", SC_RESTORE},
-                        ButtonMark{'x', "Close", SC_CLOSE}}) {
-    QToolButton* b = small_button(buttons, caption_glyph(s.glyph, size - 6, bar->palette()), QObject::tr(s.tip), size);
+  for (const ButtonMark& s : {ButtonMark{'_', "Minimize", SC_MINIMIZE},
+                              ButtonMark{'r', "Restore", SC_RESTORE}, ButtonMark{'x', "Close", SC_CLOSE}}) {
+    QToolButton* b =
+        small_button(buttons, caption_glyph(s.glyph, size - 6, bar->palette()), QObject::tr(s.tip), size);
     const WPARAM command = s.command;
     QObject::connect(b, &QToolButton::clicked, b, [child, command] { post_sys_command(child, command); });
     row->addWidget(b);

@@ -4,8 +4,8 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMouseEvent>
-#include <QPainter>
 #include <QPaintEvent>
+#include <QPainter>
 #include <QStyle>
 #include <QStyleOptionTitleBar>
 #include <QWindowStateChangeEvent>
@@ -25,12 +25,18 @@ QColor fill_colour(Window* w, const QPalette& palette) {
   if (w->pixel_format) return Qt::black;
   if (w->cls)
     if (const Brush* b = from_handle<Brush>(w->cls->background)) switch (b->which) {
-        case WHITE_BRUSH: return QColor(255, 255, 255);
-        case LTGRAY_BRUSH: return QColor(192, 192, 192);
-        case GRAY_BRUSH: return QColor(128, 128, 128);
-        case DKGRAY_BRUSH: return QColor(64, 64, 64);
-        case BLACK_BRUSH: return QColor(0, 0, 0);
-        default: break;
+        case WHITE_BRUSH:
+          return QColor(255, 255, 255);
+        case LTGRAY_BRUSH:
+          return QColor(192, 192, 192);
+        case GRAY_BRUSH:
+          return QColor(128, 128, 128);
+        case DKGRAY_BRUSH:
+          return QColor(64, 64, 64);
+        case BLACK_BRUSH:
+          return QColor(0, 0, 0);
+        default:
+          break;
       }
   return palette.color(QPalette::Window);
 }
@@ -291,7 +297,8 @@ bool MdiArea::eventFilter(QObject* watched, QEvent* event) {
   // to the window as a key message and TranslateMDISysAccel decides.
   if (event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease) {
     const auto* key = static_cast<QKeyEvent*>(event);
-    if ((key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab) && (key->modifiers() & Qt::ControlModifier))
+    if ((key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab) &&
+        (key->modifiers() & Qt::ControlModifier))
       return false;
   }
   return QMdiArea::eventFilter(watched, event);
@@ -345,7 +352,8 @@ bool EventRouter::eventFilter(QObject* watched, QEvent* event) {
       if (!target || top_level_of(target) != top_level_of(h)) target = h;
       return post_key_event(target, event);
     }
-    default: return false;
+    default:
+      return false;
   }
 }
 

@@ -50,7 +50,8 @@ class Backend {
   // Starts the open-file dialog and returns at once; `done` is called (from
   // the backend's event handling) when the user closes it. False when the
   // backend cannot show one.
-  virtual bool begin_file_dialog(const FileDialogRequest&, std::function<void(const FileDialogResult&)> /*done*/) {
+  virtual bool begin_file_dialog(const FileDialogRequest&,
+                                 std::function<void(const FileDialogResult&)> /*done*/) {
     return false;
   }
 };

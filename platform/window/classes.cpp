@@ -14,7 +14,9 @@ CoreState& state() {
 
 namespace {
 
-char16_t fold(char16_t c) { return (c >= u'a' && c <= u'z') ? static_cast<char16_t>(c - u'a' + u'A') : c; }
+char16_t fold(char16_t c) {
+  return (c >= u'a' && c <= u'z') ? static_cast<char16_t>(c - u'a' + u'A') : c;
+}
 
 bool same_name(const std::u16string& a, LPCWSTR b) {
   std::size_t i = 0;
@@ -150,5 +152,9 @@ HMODULE GetModuleHandleW(LPCWSTR name) {
   return self;
 }
 
-DWORD GetLastError() { return state().last_error; }
-void SetLastError(DWORD error) { state().last_error = error; }
+DWORD GetLastError() {
+  return state().last_error;
+}
+void SetLastError(DWORD error) {
+  state().last_error = error;
+}

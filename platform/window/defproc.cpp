@@ -17,11 +17,20 @@ Window* top_level_of(Window* w) {
 LRESULT sys_command(Window* w, WPARAM command) {
   HWND h = w->handle;
   switch (command & 0xFFF0) {
-    case SC_CLOSE: SendMessageW(h, WM_CLOSE, 0, 0); return 0;
-    case SC_MINIMIZE: ShowWindow(h, SW_MINIMIZE); return 0;
-    case SC_MAXIMIZE: ShowWindow(h, SW_MAXIMIZE); return 0;
-    case SC_RESTORE: ShowWindow(h, SW_RESTORE); return 0;
-    default: return 0;
+    case SC_CLOSE:
+      SendMessageW(h, WM_CLOSE, 0, 0);
+      return 0;
+    case SC_MINIMIZE:
+      ShowWindow(h, SW_MINIMIZE);
+      return 0;
+    case SC_MAXIMIZE:
+      ShowWindow(h, SW_MAXIMIZE);
+      return 0;
+    case SC_RESTORE:
+      ShowWindow(h, SW_RESTORE);
+      return 0;
+    default:
+      return 0;
   }
 }
 
@@ -31,9 +40,13 @@ LRESULT CALLBACK DefWindowProcW(HWND hwnd, UINT message, WPARAM wParam, LPARAM l
   Window* w = window_of(hwnd);
   if (!w) return 0;
   switch (message) {
-    case WM_NCCREATE: return TRUE;
-    case WM_CLOSE: DestroyWindow(hwnd); return 0;
-    case WM_SYSCOMMAND: return sys_command(w, wParam);
+    case WM_NCCREATE:
+      return TRUE;
+    case WM_CLOSE:
+      DestroyWindow(hwnd);
+      return 0;
+    case WM_SYSCOMMAND:
+      return sys_command(w, wParam);
     case WM_WINDOWPOSCHANGED: {
       const auto* pos = reinterpret_cast<const WINDOWPOS*>(lParam);
       const UINT flags = pos ? pos->flags : 0;
@@ -76,13 +89,15 @@ LRESULT CALLBACK DefWindowProcW(HWND hwnd, UINT message, WPARAM wParam, LPARAM l
       buffer[n] = 0;
       return n;
     }
-    case WM_GETTEXTLENGTH: return static_cast<LRESULT>(w->text.size());
+    case WM_GETTEXTLENGTH:
+      return static_cast<LRESULT>(w->text.size());
     case WM_SYSKEYDOWN:
       if (wParam == VK_F4 && (GetKeyState(VK_MENU) & 0x8000)) {
         if (Window* top = top_level_of(w)) PostMessageW(top->handle, WM_SYSCOMMAND, SC_CLOSE, 0);
       }
       return 0;
-    default: return 0;
+    default:
+      return 0;
   }
 }
 
@@ -93,14 +108,25 @@ LRESULT CALLBACK DefMDIChildProcW(HWND hwnd, UINT message, WPARAM wParam, LPARAM
   if (!client) return DefWindowProcW(hwnd, message, wParam, lParam);
   HWND client_h = client->handle;
   switch (message) {
-    case WM_CLOSE: SendMessageW(client_h, WM_MDIDESTROY, reinterpret_cast<WPARAM>(hwnd), 0); return 0;
+    case WM_CLOSE:
+      SendMessageW(client_h, WM_MDIDESTROY, reinterpret_cast<WPARAM>(hwnd), 0);
+      return 0;
     case WM_SYSCOMMAND:
       switch (wParam & 0xFFF0) {
-        case SC_NEXTWINDOW: SendMessageW(client_h, WM_MDINEXT, reinterpret_cast<WPARAM>(hwnd), 0); return 0;
-        case SC_PREVWINDOW: SendMessageW(client_h, WM_MDINEXT, reinterpret_cast<WPARAM>(hwnd), 1); return 0;
-        case SC_MAXIMIZE: SendMessageW(client_h, WM_MDIMAXIMIZE, reinterpret_cast<WPARAM>(hwnd), 0); return 0;
-        case SC_RESTORE: SendMessageW(client_h, WM_MDIRESTORE, reinterpret_cast<WPARAM>(hwnd), 0); return 0;
-        default: return DefWindowProcW(hwnd, message, wParam, lParam);
+        case SC_NEXTWINDOW:
+          SendMessageW(client_h, WM_MDINEXT, reinterpret_cast<WPARAM>(hwnd), 0);
+          return 0;
+        case SC_PREVWINDOW:
+          SendMessageW(client_h, WM_MDINEXT, reinterpret_cast<WPARAM>(hwnd), 1);
+          return 0;
+        case SC_MAXIMIZE:
+          SendMessageW(client_h, WM_MDIMAXIMIZE, reinterpret_cast<WPARAM>(hwnd), 0);
+          return 0;
+        case SC_RESTORE:
+          SendMessageW(client_h, WM_MDIRESTORE, reinterpret_cast<WPARAM>(hwnd), 0);
+          return 0;
+        default:
+          return DefWindowProcW(hwnd, message, wParam, lParam);
       }
     case WM_CHILDACTIVATE:
     case WM_SETFOCUS:
@@ -113,7 +139,8 @@ LRESULT CALLBACK DefMDIChildProcW(HWND hwnd, UINT message, WPARAM wParam, LPARAM
         client->mdi->maximized = false;
       return r;
     }
-    default: return DefWindowProcW(hwnd, message, wParam, lParam);
+    default:
+      return DefWindowProcW(hwnd, message, wParam, lParam);
   }
 }
 
@@ -141,6 +168,7 @@ LRESULT CALLBACK DefFrameProcW(HWND hwnd, HWND mdiClient, UINT message, WPARAM w
     case WM_SETFOCUS:
       if (client) SetFocus(mdiClient);
       return 0;
-    default: return DefWindowProcW(hwnd, message, wParam, lParam);
+    default:
+      return DefWindowProcW(hwnd, message, wParam, lParam);
   }
 }

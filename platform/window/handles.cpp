@@ -52,7 +52,9 @@ std::unique_ptr<Object> HandleTable::remove(std::uintptr_t handle, ObjectKind ki
   return object;
 }
 
-std::size_t HandleTable::live(ObjectKind kind) const { return live_[static_cast<int>(kind)]; }
+std::size_t HandleTable::live(ObjectKind kind) const {
+  return live_[static_cast<int>(kind)];
+}
 
 std::vector<std::uintptr_t> HandleTable::handles_of(ObjectKind kind) const {
   std::vector<std::uintptr_t> out;

@@ -212,7 +212,8 @@ LRESULT CALLBACK mdi_client_proc(HWND hwnd, UINT message, WPARAM wParam, LPARAM 
       const auto* cs = reinterpret_cast<const CREATESTRUCTW*>(lParam);
       if (cs && cs->lpCreateParams) {
         const auto* ccs = static_cast<const CLIENTCREATESTRUCT*>(cs->lpCreateParams);
-        mdi.window_menu = menu_of(static_cast<HMENU>(ccs->hWindowMenu)) ? static_cast<HMENU>(ccs->hWindowMenu) : nullptr;
+        mdi.window_menu =
+            menu_of(static_cast<HMENU>(ccs->hWindowMenu)) ? static_cast<HMENU>(ccs->hWindowMenu) : nullptr;
         mdi.first_child_id = ccs->idFirstChild;
       }
       return 0;
@@ -233,9 +234,13 @@ LRESULT CALLBACK mdi_client_proc(HWND hwnd, UINT message, WPARAM wParam, LPARAM 
       if (Window* c = window_of(child); c && core::mdi_client_of(c) == client) DestroyWindow(child);
       return 0;
     }
-    case WM_MDITILE: return tile(client, wParam);
-    case WM_MDICASCADE: return cascade(client);
-    case WM_MDINEXT: next(client, reinterpret_cast<HWND>(wParam), lParam != 0); return 0;
+    case WM_MDITILE:
+      return tile(client, wParam);
+    case WM_MDICASCADE:
+      return cascade(client);
+    case WM_MDINEXT:
+      next(client, reinterpret_cast<HWND>(wParam), lParam != 0);
+      return 0;
     case WM_MDIMAXIMIZE:
       if (Window* c = window_of(reinterpret_cast<HWND>(wParam)); c && core::mdi_client_of(c) == client) {
         show_window(c, SW_MAXIMIZE);
@@ -259,13 +264,17 @@ LRESULT CALLBACK mdi_client_proc(HWND hwnd, UINT message, WPARAM wParam, LPARAM 
         core::refresh_window_menu(*client);
       }
       return 0;
-    case WM_MDIREFRESHMENU: core::refresh_window_menu(*client); return 0;
+    case WM_MDIREFRESHMENU:
+      core::refresh_window_menu(*client);
+      return 0;
     case WM_SIZE:
       // A maximised child keeps filling the client.
       if (mdi.maximized)
-        if (Window* c = window_of(mdi.active); c && c->show_state == ShowState::maximized) show_window(c, SW_MAXIMIZE);
+        if (Window* c = window_of(mdi.active); c && c->show_state == ShowState::maximized)
+          show_window(c, SW_MAXIMIZE);
       return 0;
-    default: return DefWindowProcW(hwnd, message, wParam, lParam);
+    default:
+      return DefWindowProcW(hwnd, message, wParam, lParam);
   }
 }
 

@@ -45,8 +45,12 @@ void notify_bar(Menu* m) {
 
 using namespace lumette;
 
-HMENU CreateMenu() { return new_menu(false); }
-HMENU CreatePopupMenu() { return new_menu(true); }
+HMENU CreateMenu() {
+  return new_menu(false);
+}
+HMENU CreatePopupMenu() {
+  return new_menu(true);
+}
 
 BOOL DestroyMenu(HMENU menu) {
   Menu* m = menu_of(menu);
@@ -106,7 +110,8 @@ BOOL SetMenu(HWND hwnd, HMENU menu) {
   w->nc = core::insets_for(*w);
   if (before.top != w->nc.top || before.left != w->nc.left || before.right != w->nc.right ||
       before.bottom != w->nc.bottom)
-    set_window_pos(w, nullptr, 0, 0, w->width(), w->height(), SWP_FRAMECHANGED | SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    set_window_pos(w, nullptr, 0, 0, w->width(), w->height(),
+                   SWP_FRAMECHANGED | SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
   return TRUE;
 }
 
@@ -134,7 +139,8 @@ int GetMenuItemCount(HMENU menu) {
 
 UINT GetMenuItemID(HMENU menu, int position) {
   Menu* m = menu_of(menu);
-  if (!m || position < 0 || static_cast<std::size_t>(position) >= m->items.size()) return static_cast<UINT>(-1);
+  if (!m || position < 0 || static_cast<std::size_t>(position) >= m->items.size())
+    return static_cast<UINT>(-1);
   const MenuItem& it = m->items[position];
   if (it.flags & MF_POPUP) return static_cast<UINT>(-1);
   return static_cast<UINT>(it.id);

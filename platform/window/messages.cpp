@@ -17,7 +17,9 @@ LRESULT call_proc(Window* w, UINT message, WPARAM wParam, LPARAM lParam) {
   return w->proc(w->handle, message, wParam, lParam);
 }
 
-void core::set_message_observer(MessageObserver observer) { state().observer = observer; }
+void core::set_message_observer(MessageObserver observer) {
+  state().observer = observer;
+}
 
 void kill_timers_of(HWND hwnd) {
   auto& t = state().timers;
@@ -33,7 +35,9 @@ bool matches(HWND filter, HWND hwnd) {
   return false;
 }
 
-bool in_range(UINT message, UINT lo, UINT hi) { return (lo == 0 && hi == 0) || (message >= lo && message <= hi); }
+bool in_range(UINT message, UINT lo, UINT hi) {
+  return (lo == 0 && hi == 0) || (message >= lo && message <= hi);
+}
 
 MSG make_msg(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
   MSG m{};
@@ -206,10 +210,15 @@ BOOL TranslateMDISysAccel(HWND mdiClient, LPMSG msg) {
   if (!window_of(active)) return FALSE;
   WPARAM command;
   switch (msg->wParam) {
-    case VK_F4: command = SC_CLOSE; break;
+    case VK_F4:
+      command = SC_CLOSE;
+      break;
     case VK_F6:
-    case VK_TAB: command = keys.shift ? SC_PREVWINDOW : SC_NEXTWINDOW; break;
-    default: return FALSE;
+    case VK_TAB:
+      command = keys.shift ? SC_PREVWINDOW : SC_NEXTWINDOW;
+      break;
+    default:
+      return FALSE;
   }
   SendMessageW(active, WM_SYSCOMMAND, command, 0);
   return TRUE;
@@ -219,15 +228,24 @@ SHORT GetKeyState(int key) {
   const auto& k = state().keys;
   bool down = false;
   switch (key) {
-    case VK_CONTROL: down = k.control; break;
-    case VK_SHIFT: down = k.shift; break;
-    case VK_MENU: down = k.alt; break;
-    default: break;
+    case VK_CONTROL:
+      down = k.control;
+      break;
+    case VK_SHIFT:
+      down = k.shift;
+      break;
+    case VK_MENU:
+      down = k.alt;
+      break;
+    default:
+      break;
   }
   return down ? static_cast<SHORT>(0x8000) : 0;
 }
 
-DWORD GetTickCount() { return static_cast<DWORD>(backend().now_ms()); }
+DWORD GetTickCount() {
+  return static_cast<DWORD>(backend().now_ms());
+}
 
 UINT_PTR SetTimer(HWND hwnd, UINT_PTR id, UINT elapse, TIMERPROC proc) {
   if (hwnd && !window_of(hwnd)) {

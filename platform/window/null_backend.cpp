@@ -34,7 +34,8 @@ class NullBackend final : public Backend {
     if (manual) {
       if (deadline > clock) clock = deadline;
     } else {
-      std::this_thread::sleep_until(std::chrono::steady_clock::time_point(std::chrono::milliseconds(deadline)));
+      std::this_thread::sleep_until(
+          std::chrono::steady_clock::time_point(std::chrono::milliseconds(deadline)));
     }
   }
   RECT desktop_rect() override { return RECT{0, 0, 1280, 800}; }
@@ -64,10 +65,16 @@ Backend* g_backend = nullptr;
 
 }  // namespace
 
-Backend& backend() { return g_backend ? *g_backend : null_backend(); }
-void set_backend(Backend* b) { g_backend = b; }
+Backend& backend() {
+  return g_backend ? *g_backend : null_backend();
+}
+void set_backend(Backend* b) {
+  g_backend = b;
+}
 
-std::size_t core::live(ObjectKind kind) { return handle_table().live(kind); }
+std::size_t core::live(ObjectKind kind) {
+  return handle_table().live(kind);
+}
 
 void core::reset() {
   auto& s = state();
@@ -101,20 +108,35 @@ void use_null_backend(bool manual_clock) {
   set_backend(nullptr);
   null_backend().manual = manual_clock;
 }
-void advance_clock(std::int64_t ms) { null_backend().clock += ms; }
-std::int64_t clock_ms() { return backend().now_ms(); }
-void reset_platform() { core::reset(); }
+void advance_clock(std::int64_t ms) {
+  null_backend().clock += ms;
+}
+std::int64_t clock_ms() {
+  return backend().now_ms();
+}
+void reset_platform() {
+  core::reset();
+}
 std::size_t live_windows() {
   // The desktop window is always there once asked for; it is not counted.
   const std::size_t n = core::live(ObjectKind::window);
   return window_of(state().desktop) ? n - 1 : n;
 }
-std::size_t live_menus() { return core::live(ObjectKind::menu); }
-std::size_t live_dcs() { return core::live(ObjectKind::dc); }
-std::size_t live_gl_contexts() { return core::live(ObjectKind::gl_context); }
-std::size_t live_bitmaps() { return core::live(ObjectKind::bitmap); }
-std::size_t live_drops() { return core::live(ObjectKind::drop); }
+std::size_t live_menus() {
+  return core::live(ObjectKind::menu);
+}
+std::size_t live_dcs() {
+  return core::live(ObjectKind::dc);
+}
+std::size_t live_gl_contexts() {
+  return core::live(ObjectKind::gl_context);
+}
+std::size_t live_bitmaps() {
+  return core::live(ObjectKind::bitmap);
+}
+std::size_t live_drops() {
+  return core::live(ObjectKind::drop);
+}
 
 }  // namespace testing
 }  // namespace lumette
-

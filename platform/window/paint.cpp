@@ -69,8 +69,9 @@ BOOL ValidateRect(HWND hwnd, const RECT* rect) {
     set_error(ERROR_INVALID_WINDOW_HANDLE);
     return FALSE;
   }
-  const bool covers = !rect || (rect->left <= w->invalid_rect.left && rect->top <= w->invalid_rect.top &&
-                                rect->right >= w->invalid_rect.right && rect->bottom >= w->invalid_rect.bottom);
+  const bool covers =
+      !rect || (rect->left <= w->invalid_rect.left && rect->top <= w->invalid_rect.top &&
+                rect->right >= w->invalid_rect.right && rect->bottom >= w->invalid_rect.bottom);
   if (covers) {
     w->invalid = false;
     w->erase_pending = false;

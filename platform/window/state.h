@@ -63,8 +63,12 @@ Window* desktop_window();
 std::vector<Window*>& siblings_of(Window* w);
 void set_focus(HWND hwnd);
 
-inline void set_error(DWORD error) { state().last_error = error; }
+inline void set_error(DWORD error) {
+  state().last_error = error;
+}
 
-inline bool rect_empty(const RECT& r) { return r.right <= r.left || r.bottom <= r.top; }
+inline bool rect_empty(const RECT& r) {
+  return r.right <= r.left || r.bottom <= r.top;
+}
 
 }  // namespace lumette

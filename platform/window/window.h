@@ -51,8 +51,8 @@ struct MdiClientState {
   UINT first_child_id = 0;
   std::vector<HWND> children;  // creation order: the order of the window list
   HWND active = nullptr;
-  bool maximized = false;       // the active child is shown maximised
-  int items_in_window_menu = 0; // entries we appended (separator included)
+  bool maximized = false;        // the active child is shown maximised
+  int items_in_window_menu = 0;  // entries we appended (separator included)
 };
 
 enum class ShowState { normal, minimized, maximized };
@@ -140,8 +140,14 @@ struct Instance : Object {
   static constexpr ObjectKind kind_of = ObjectKind::instance;
 };
 
-inline Window* window_of(HWND hwnd) { return from_handle<Window>(hwnd); }
-inline Menu* menu_of(HMENU menu) { return from_handle<Menu>(menu); }
-inline DeviceContext* dc_of(HDC dc) { return from_handle<DeviceContext>(dc); }
+inline Window* window_of(HWND hwnd) {
+  return from_handle<Window>(hwnd);
+}
+inline Menu* menu_of(HMENU menu) {
+  return from_handle<Menu>(menu);
+}
+inline DeviceContext* dc_of(HDC dc) {
+  return from_handle<DeviceContext>(dc);
+}
 
 }  // namespace lumette

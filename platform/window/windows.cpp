@@ -7,10 +7,16 @@
 
 namespace lumette {
 
-int Window::client_width() const { return std::max(0, width() - nc.left - nc.right); }
-int Window::client_height() const { return std::max(0, height() - nc.top - nc.bottom); }
+int Window::client_width() const {
+  return std::max(0, width() - nc.left - nc.right);
+}
+int Window::client_height() const {
+  return std::max(0, height() - nc.top - nc.bottom);
+}
 
-RECT client_rect_of(const Window* w) { return RECT{0, 0, w->client_width(), w->client_height()}; }
+RECT client_rect_of(const Window* w) {
+  return RECT{0, 0, w->client_width(), w->client_height()};
+}
 
 std::vector<Window*>& siblings_of(Window* w) {
   return w->parent ? w->parent->children : state().top_levels;
@@ -22,7 +28,9 @@ bool window_really_visible(const Window* w) {
   return true;
 }
 
-Insets core::insets_for(const Window& w) { return backend().nonclient_insets(w); }
+Insets core::insets_for(const Window& w) {
+  return backend().nonclient_insets(w);
+}
 
 Window* core::mdi_client_of(Window* child) {
   if (!child || !child->is_mdi_child() || !child->parent || !child->parent->mdi) return nullptr;
@@ -174,7 +182,8 @@ BOOL set_window_pos(Window* w, HWND insert_after, int x, int y, int cx, int cy, 
   if (!(out & SWP_NOREDRAW)) {
     const int cw = w->client_width(), ch = w->client_height();
     const UINT cs = w->cls ? w->cls->style : 0;
-    if ((out & SWP_SHOWWINDOW) || (cw != old_cw && (cs & CS_HREDRAW)) || (ch != old_ch && (cs & CS_VREDRAW))) {
+    if ((out & SWP_SHOWWINDOW) || (cw != old_cw && (cs & CS_HREDRAW)) ||
+        (ch != old_ch && (cs & CS_VREDRAW))) {
       mark_invalid(w, nullptr, true);
     } else if (cw > old_cw || ch > old_ch) {
       RECT grown{cw > old_cw ? old_cw : 0, ch > old_ch && cw <= old_cw ? old_ch : 0, cw, ch};
@@ -202,7 +211,8 @@ void show_window(Window* w, int cmd) {
       w->style &= ~(WS_MAXIMIZE | WS_MINIMIZE);
       backend().window_changed(*w, change_show_state);
       const RECT r = w->normal_rect;
-      set_window_pos(w, nullptr, r.left, r.top, r.right - r.left, r.bottom - r.top, SWP_NOZORDER | SWP_NOACTIVATE);
+      set_window_pos(w, nullptr, r.left, r.top, r.right - r.left, r.bottom - r.top,
+                     SWP_NOZORDER | SWP_NOACTIVATE);
     }
   };
   switch (cmd) {
@@ -210,7 +220,8 @@ void show_window(Window* w, int cmd) {
       if (w->visible()) {
         call_proc(w, WM_SHOWWINDOW, FALSE, 0);
         if ((w = window_of(h)))
-          set_window_pos(w, nullptr, 0, 0, 0, 0, SWP_HIDEWINDOW | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+          set_window_pos(w, nullptr, 0, 0, 0, 0,
+                         SWP_HIDEWINDOW | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
       }
       return;
     case SW_MAXIMIZE: {
@@ -244,7 +255,8 @@ void show_window(Window* w, int cmd) {
         for (Window* s : w->parent->children)
           if (s != w && s->show_state == ShowState::minimized) ++slot;
       const RECT area = w->parent ? client_rect_of(w->parent) : backend().desktop_rect();
-      set_window_pos(w, nullptr, area.left + slot * iw, area.bottom - ih, iw, ih, SWP_SHOWWINDOW | SWP_NOZORDER);
+      set_window_pos(w, nullptr, area.left + slot * iw, area.bottom - ih, iw, ih,
+                     SWP_SHOWWINDOW | SWP_NOZORDER);
       if (client && (w = window_of(h)) && client->mdi->active == h) client->mdi->maximized = false;
       return;
     }
@@ -260,7 +272,8 @@ void show_window(Window* w, int cmd) {
       if ((w = window_of(h)) && !w->visible()) {
         call_proc(w, WM_SHOWWINDOW, TRUE, 0);
         if ((w = window_of(h)))
-          set_window_pos(w, nullptr, 0, 0, 0, 0, SWP_SHOWWINDOW | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+          set_window_pos(w, nullptr, 0, 0, 0, 0,
+                         SWP_SHOWWINDOW | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
       }
       return;
   }
@@ -270,8 +283,8 @@ void show_window(Window* w, int cmd) {
 
 using namespace lumette;
 
-HWND CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD style, int x, int y, int width,
-                     int height, HWND parent, HMENU menu, HINSTANCE instance, LPVOID param) {
+HWND CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD style, int x, int y,
+                     int width, int height, HWND parent, HMENU menu, HINSTANCE instance, LPVOID param) {
   const WindowClass* cls = find_class(className);
   if (!cls) {
     set_error(ERROR_CANNOT_FIND_WND_CLASS);
@@ -295,7 +308,8 @@ HWND CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD
       set_error(ERROR_INVALID_PARAMETER);
       return nullptr;
     }
-    style |= WS_CHILD | WS_CLIPSIBLINGS | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | WS_MINIMIZEBOX | WS_MAXIMIZEBOX;
+    style |= WS_CHILD | WS_CLIPSIBLINGS | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | WS_MINIMIZEBOX |
+             WS_MAXIMIZEBOX;
   }
   if (!parent_w) style &= ~WS_CHILD;
 
@@ -324,8 +338,9 @@ HWND CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD
   backend().window_created(*w);
 
   // MDI children see an MDICREATESTRUCTW whose lParam is the caller's.
-  MDICREATESTRUCTW mcs{className, windowName, instance, w->rect.left, w->rect.top, w->width(), w->height(), style,
-                       reinterpret_cast<LPARAM>(param)};
+  MDICREATESTRUCTW mcs{className,    windowName,  instance,
+                       w->rect.left, w->rect.top, w->width(),
+                       w->height(),  style,       reinterpret_cast<LPARAM>(param)};
   CREATESTRUCTW cs{mdi_child ? static_cast<LPVOID>(&mcs) : param,
                    instance,
                    menu,
@@ -384,7 +399,9 @@ BOOL DestroyWindow(HWND hwnd) {
   return TRUE;
 }
 
-BOOL IsWindow(HWND hwnd) { return window_of(hwnd) != nullptr; }
+BOOL IsWindow(HWND hwnd) {
+  return window_of(hwnd) != nullptr;
+}
 
 BOOL IsWindowVisible(HWND hwnd) {
   Window* w = window_of(hwnd);
@@ -412,7 +429,8 @@ BOOL ShowWindow(HWND hwnd, int cmd) {
   }
   const BOOL was_visible = w->visible() ? TRUE : FALSE;
   if (Window* client = core::mdi_client_of(w); client && cmd != SW_HIDE && cmd != SW_MINIMIZE &&
-                                               cmd != SW_SHOWMINIMIZED && cmd != SW_SHOWNOACTIVATE && cmd != SW_SHOWNA) {
+                                               cmd != SW_SHOWMINIMIZED && cmd != SW_SHOWNOACTIVATE &&
+                                               cmd != SW_SHOWNA) {
     show_window(w, cmd);
     if (window_of(hwnd)) mdi_activate(client, window_of(hwnd));
   } else {
@@ -445,17 +463,26 @@ HWND GetWindow(HWND hwnd, UINT relation) {
   auto it = std::find(sib.begin(), sib.end(), w);
   if (it == sib.end()) return nullptr;
   switch (relation) {
-    case GW_HWNDFIRST: return sib.front()->handle;
-    case GW_HWNDLAST: return sib.back()->handle;
-    case GW_HWNDNEXT: return it + 1 == sib.end() ? nullptr : (*(it + 1))->handle;
-    case GW_HWNDPREV: return it == sib.begin() ? nullptr : (*(it - 1))->handle;
-    default: return nullptr;
+    case GW_HWNDFIRST:
+      return sib.front()->handle;
+    case GW_HWNDLAST:
+      return sib.back()->handle;
+    case GW_HWNDNEXT:
+      return it + 1 == sib.end() ? nullptr : (*(it + 1))->handle;
+    case GW_HWNDPREV:
+      return it == sib.begin() ? nullptr : (*(it - 1))->handle;
+    default:
+      return nullptr;
   }
 }
 
-HWND GetDesktopWindow() { return desktop_window()->handle; }
+HWND GetDesktopWindow() {
+  return desktop_window()->handle;
+}
 
-HWND GetFocus() { return window_of(state().focus) ? state().focus : nullptr; }
+HWND GetFocus() {
+  return window_of(state().focus) ? state().focus : nullptr;
+}
 
 HWND SetFocus(HWND hwnd) {
   if (hwnd && !window_of(hwnd)) {

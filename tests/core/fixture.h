@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "testing.h"
-#include "window/core.h"
 #include "win32.h"
+#include "window/core.h"
 
 namespace core_test {
 

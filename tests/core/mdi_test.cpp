@@ -30,8 +30,8 @@ class MdiTest : public CoreTest {
     AppendMenuW(bar, MF_POPUP, reinterpret_cast<UINT_PTR>(window_menu), u"&File");
     SetMenu(frame, bar);
     CLIENTCREATESTRUCT ccs{window_menu, 50000};
-    g_client = CreateWindowExW(0, u"mdiclient", nullptr, WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN, 0, 0, 0, 0, frame,
-                               reinterpret_cast<HMENU>(1), GetModuleHandleW(nullptr), &ccs);
+    g_client = CreateWindowExW(0, u"mdiclient", nullptr, WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN, 0, 0, 0, 0,
+                               frame, reinterpret_cast<HMENU>(1), GetModuleHandleW(nullptr), &ccs);
     ASSERT_NE(g_client, nullptr);
     RECT fc;
     GetClientRect(frame, &fc);
@@ -39,9 +39,9 @@ class MdiTest : public CoreTest {
   }
 
   HWND child(const char16_t* caption = u"Child") {
-    return CreateWindowExW(WS_EX_MDICHILD, u"RecorderChild", caption, WS_CHILD | WS_VISIBLE | WS_OVERLAPPEDWINDOW,
-                           CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, g_client, nullptr,
-                           GetModuleHandleW(nullptr), nullptr);
+    return CreateWindowExW(
+        WS_EX_MDICHILD, u"RecorderChild", caption, WS_CHILD | WS_VISIBLE | WS_OVERLAPPEDWINDOW, CW_USEDEFAULT,
+        CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, g_client, nullptr, GetModuleHandleW(nullptr), nullptr);
   }
   HWND active() { return reinterpret_cast<HWND>(SendMessageW(g_client, WM_MDIGETACTIVE, 0, 0)); }
   std::u16string item_text(int pos) {

@@ -98,7 +98,8 @@ TEST_F(CoreTest, StaleAndMadeUpHandlesFailWithoutHarm) {
     EXPECT_EQ(GetDC(bad), nullptr);
     EXPECT_EQ(GetWindowDC(bad), nullptr);
     EXPECT_FALSE(SetMenu(bad, nullptr));
-    EXPECT_EQ(CreateWindowExW(0, u"Recorder", u"", WS_CHILD, 0, 0, 1, 1, bad, nullptr, nullptr, nullptr), nullptr);
+    EXPECT_EQ(CreateWindowExW(0, u"Recorder", u"", WS_CHILD, 0, 0, 1, 1, bad, nullptr, nullptr, nullptr),
+              nullptr);
   }
   EXPECT_EQ(GetMenuItemCount(menu), -1);
   EXPECT_FALSE(AppendMenuW(menu, MF_STRING, 1, u"x"));

@@ -23,8 +23,8 @@
 #include <string>
 #include <vector>
 
-#include "shell/frame.h"
 #include "shell/drop.h"
+#include "shell/frame.h"
 #include "testing.h"
 #include "texture/texture.h"
 #include "view/view.h"
@@ -73,9 +73,11 @@ void WriteBmp(const std::string& path, int width, int height, int bits, std::uin
     const std::size_t start = out.size();
     for (int x = 0; x < width; ++x) {
       const std::uint32_t v = (x * 7 + y * 13 + seed) & 0xff;
-      if (bits == 8) out.push_back(static_cast<std::uint8_t>(v & 15));
-      else out.push_back(static_cast<std::uint8_t>(v)), out.push_back(static_cast<std::uint8_t>(v ^ 0x55)),
-          out.push_back(static_cast<std::uint8_t>(255 - v));
+      if (bits == 8)
+        out.push_back(static_cast<std::uint8_t>(v & 15));
+      else
+        out.push_back(static_cast<std::uint8_t>(v)), out.push_back(static_cast<std::uint8_t>(v ^ 0x55)),
+            out.push_back(static_cast<std::uint8_t>(255 - v));
     }
     while (out.size() - start < stride) out.push_back(0);
   }
@@ -134,7 +136,9 @@ class Endurance : public ::testing::Test {
     SendMessageW(frame_, WM_COMMAND, MAKEWPARAM(id, 0), 0);
     Pump();
   }
-  static HWND ActiveView() { return reinterpret_cast<HWND>(SendMessageW(g_hwndMDIClient, WM_MDIGETACTIVE, 0, 0)); }
+  static HWND ActiveView() {
+    return reinterpret_cast<HWND>(SendMessageW(g_hwndMDIClient, WM_MDIGETACTIVE, 0, 0));
+  }
   void Drop(HWND target, const std::string& name) {
     ASSERT_TRUE(lumette::post_drop(target, {dir_ + "/" + name}, POINT{10, 10}, {}));
     Pump();
@@ -241,8 +245,10 @@ TEST_F(Endurance, TwoHundredViewsOpenTurnAndCloseLeavingNothingAlive) {
     for (std::size_t i = 0; i < views.size(); ++i) {
       const OurDataStructure* data = GetViewRecord(views[i]);
       ASSERT_NE(data, nullptr);
-      EXPECT_EQ(data->xrot, static_cast<float>(plan.ticks)) << "view " << i << " missed ticks, round " << round;
-      EXPECT_EQ(data->yrot, static_cast<float>(plan.ticks)) << "view " << i << " missed ticks, round " << round;
+      EXPECT_EQ(data->xrot, static_cast<float>(plan.ticks))
+          << "view " << i << " missed ticks, round " << round;
+      EXPECT_EQ(data->yrot, static_cast<float>(plan.ticks))
+          << "view " << i << " missed ticks, round " << round;
       EXPECT_GE(lumette::window_of(views[i])->front.serial, frames_before[i] + plan.ticks)
           << "view " << i << " did not paint every tick, round " << round;
     }
@@ -273,8 +279,10 @@ TEST_F(Endurance, TwoHundredViewsOpenTurnAndCloseLeavingNothingAlive) {
     if (!kSanitized) {
       const double resident = ResidentMiB();
       std::printf("round %d: %.1f MiB in use with no view open\n", round + 1, resident);
-      if (round == 0) first_round_mib = resident;
-      else EXPECT_LE(resident, first_round_mib + kGrowthMiB) << "memory grew after round " << round + 1;
+      if (round == 0)
+        first_round_mib = resident;
+      else
+        EXPECT_LE(resident, first_round_mib + kGrowthMiB) << "memory grew after round " << round + 1;
     }
   }
 
@@ -282,7 +290,8 @@ TEST_F(Endurance, TwoHundredViewsOpenTurnAndCloseLeavingNothingAlive) {
   for (HWND view : closed) ASSERT_EQ(GetViewRecord(view), nullptr);
   lt::advance_clock(10 * VIEW_TIMER_MS);
   MSG msg;
-  EXPECT_FALSE(PeekMessageW(&msg, NULL, 0, 0, PM_NOREMOVE)) << "a message for nobody, message " << msg.message;
+  EXPECT_FALSE(PeekMessageW(&msg, NULL, 0, 0, PM_NOREMOVE))
+      << "a message for nobody, message " << msg.message;
 
   // File > Exit ends the program: nothing at all is left.
   Command(IDM_EXIT);

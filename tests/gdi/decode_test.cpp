@@ -64,12 +64,12 @@ std::vector<Good> good_cases() {
                layout(4, 4, 24, {bgr({R, R, R, R}), bgr({G, G, G, G}), bgr({B, B, B, B}), bgr({W, K, W, K})}),
                {4, 4, {W, K, W, K, B, B, B, B, G, G, G, G, R, R, R, R}}});
   t.push_back({"24-bit top-down", layout(2, -2, 24, {bgr({R, G}), bgr({B, W})}), {2, 2, {R, G, B, W}}});
-  t.push_back(
-      {"1-bit palette, 10 wide",
-       with_palette(
-           layout(10, 2, 1, {pack({0, 1, 1, 0, 1, 0, 0, 0, 1, 1}, 1), pack({1, 0, 0, 1, 0, 1, 1, 1, 0, 0}, 1)}),
-           {R, B}),
-       {10, 2, {B, R, R, B, R, B, B, B, R, R, R, B, B, R, B, R, R, R, B, B}}});
+  t.push_back({"1-bit palette, 10 wide",
+               with_palette(
+                   layout(10, 2, 1,
+                          {pack({0, 1, 1, 0, 1, 0, 0, 0, 1, 1}, 1), pack({1, 0, 0, 1, 0, 1, 1, 1, 0, 0}, 1)}),
+                   {R, B}),
+               {10, 2, {B, R, R, B, R, B, B, B, R, R, R, B, B, R, B, R, R, R, B, B}}});
   t.push_back({"4-bit palette, odd width",
                with_palette(layout(3, 2, 4, {pack({0, 1, 2}, 4), pack({3, 3, 0}, 4)}), {R, G, B, W}),
                {3, 2, {W, W, R, R, G, B}}});
@@ -81,8 +81,9 @@ std::vector<Good> good_cases() {
                {3, 1, {R, G, K}}});
   t.push_back(
       {"4-bit palette of one colour", with_palette(layout(2, 1, 4, {pack({0, 5}, 4)}), {W}), {2, 1, {W, K}}});
-  t.push_back(
-      {"8-bit top-down", with_palette(layout(2, -2, 8, {{0, 1}, {2, 3}}), {R, G, B, W}), {2, 2, {R, G, B, W}}});
+  t.push_back({"8-bit top-down",
+               with_palette(layout(2, -2, 8, {{0, 1}, {2, 3}}), {R, G, B, W}),
+               {2, 2, {R, G, B, W}}});
   {
     BmpLayout s = with_palette(layout(3, 1, 8, {{2, 1, 0}}), {R, G, B});
     s.header_size = 12;  // core header, three-byte palette entries
@@ -119,8 +120,9 @@ std::vector<Good> good_cases() {
     s.header_size = 124;
     t.push_back({"24-bit v5 header in sRGB", s, {1, 1, {Y}}});
   }
-  t.push_back(
-      {"24-bit with a palette it does not use", with_palette(layout(1, 1, 24, {bgr({G})}), {R}), {1, 1, {G}}});
+  t.push_back({"24-bit with a palette it does not use",
+               with_palette(layout(1, 1, 24, {bgr({G})}), {R}),
+               {1, 1, {G}}});
   // RLE8: a run, an early end of line, an absolute run with its pad byte, a
   // delta, a run, and an early end of bitmap.
   t.push_back({"RLE8 with a delta and early ends",

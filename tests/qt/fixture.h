@@ -20,12 +20,18 @@
 #include "window/core.h"
 
 // Readable failure messages for the Qt values the tests compare.
-inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
+inline void PrintTo(const QString& s, std::ostream* os) {
+  *os << '"' << s.toStdString() << '"';
+}
 inline void PrintTo(const QRect& r, std::ostream* os) {
   *os << "QRect(" << r.x() << ", " << r.y() << ", " << r.width() << " x " << r.height() << ")";
 }
-inline void PrintTo(const QSize& z, std::ostream* os) { *os << z.width() << " x " << z.height(); }
-inline void PrintTo(const QPoint& p, std::ostream* os) { *os << "(" << p.x() << ", " << p.y() << ")"; }
+inline void PrintTo(const QSize& z, std::ostream* os) {
+  *os << z.width() << " x " << z.height();
+}
+inline void PrintTo(const QPoint& p, std::ostream* os) {
+  *os << "(" << p.x() << ", " << p.y() << ")";
+}
 
 // What QTest uses to run a key through Qt's shortcut map (exported by QtGui).
 Q_GUI_EXPORT bool qt_sendShortcutOverrideEvent(QObject* o, ulong timestamp, int k, Qt::KeyboardModifiers mods,
@@ -98,8 +104,8 @@ class QtBackendTest : public ::testing::Test {
       AppendMenuW(bar, MF_POPUP, reinterpret_cast<UINT_PTR>(other), u"&Other");
       SetMenu(h, bar);
       CLIENTCREATESTRUCT ccs{file, IDM_FIRST_CHILD};
-      client = CreateWindowExW(0, u"mdiclient", nullptr, WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN, 0, 0, 0, 0, h,
-                               reinterpret_cast<HMENU>(1), GetModuleHandleW(nullptr), &ccs);
+      client = CreateWindowExW(0, u"mdiclient", nullptr, WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN, 0, 0, 0, 0,
+                               h, reinterpret_cast<HMENU>(1), GetModuleHandleW(nullptr), &ccs);
       return 0;
     }
     return DefFrameProcW(h, client, m, w, l);
@@ -123,8 +129,8 @@ class QtBackendTest : public ::testing::Test {
     wc.lpszClassName = u"TestChild";
     wc.hbrBackground = static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH));
     RegisterClassExW(&wc);
-    frame = CreateWindowExW(0, u"TestFrame", u"Frame", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 20, 20, 700, 500, nullptr,
-                            nullptr, GetModuleHandleW(nullptr), nullptr);
+    frame = CreateWindowExW(0, u"TestFrame", u"Frame", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 20, 20, 700, 500,
+                            nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
     ASSERT_TRUE(frame);
     ASSERT_TRUE(client);
     qt::native_of(frame)->frame->activateWindow();
@@ -140,8 +146,8 @@ class QtBackendTest : public ::testing::Test {
 
   HWND child(const char16_t* title, int x = CW_USEDEFAULT, int y = CW_USEDEFAULT, int cx = CW_USEDEFAULT,
              int cy = CW_USEDEFAULT) {
-    HWND h = CreateWindowExW(WS_EX_MDICHILD, u"TestChild", title, WS_CHILD | WS_VISIBLE | WS_OVERLAPPEDWINDOW, x, y,
-                             cx, cy, client, nullptr, GetModuleHandleW(nullptr), nullptr);
+    HWND h = CreateWindowExW(WS_EX_MDICHILD, u"TestChild", title, WS_CHILD | WS_VISIBLE | WS_OVERLAPPEDWINDOW,
+                             x, y, cx, cy, client, nullptr, GetModuleHandleW(nullptr), nullptr);
     pump();
     return h;
   }
@@ -165,7 +171,9 @@ class QtBackendTest : public ::testing::Test {
   }
 
   static QMdiSubWindow* sub(HWND h) { return qt::native_of(h) ? qt::native_of(h)->sub.data() : nullptr; }
-  static QWidget* client_widget(HWND h) { return qt::native_of(h) ? qt::native_of(h)->client.data() : nullptr; }
+  static QWidget* client_widget(HWND h) {
+    return qt::native_of(h) ? qt::native_of(h)->client.data() : nullptr;
+  }
   static QMdiArea* area() { return qt::native_of(client)->area; }
   QMenuBar* bar() const { return qt::native_of(frame)->frame->menu_bar(); }
   static HWND active() { return reinterpret_cast<HWND>(SendMessageW(client, WM_MDIGETACTIVE, 0, 0)); }

@@ -18,7 +18,9 @@ RECT window_rect_in_client(HWND h) {
   return RECT{r.left - o.x, r.top - o.y, r.right - o.x, r.bottom - o.y};
 }
 
-QRect qrect(const RECT& r) { return QRect(r.left, r.top, r.right - r.left, r.bottom - r.top); }
+QRect qrect(const RECT& r) {
+  return QRect(r.left, r.top, r.right - r.left, r.bottom - r.top);
+}
 
 using MdiUser = QtBackendTest;
 
@@ -94,8 +96,9 @@ TEST_F(MdiUser, ClickingASubwindowActivatesIt) {
   QMouseEvent press(QEvent::MouseButtonPress, QPointF(20, 20), QPointF(target->mapToGlobal(QPoint(20, 20))),
                     Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
   QApplication::sendEvent(target, &press);
-  QMouseEvent release(QEvent::MouseButtonRelease, QPointF(20, 20), QPointF(target->mapToGlobal(QPoint(20, 20))),
-                      Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+  QMouseEvent release(QEvent::MouseButtonRelease, QPointF(20, 20),
+                      QPointF(target->mapToGlobal(QPoint(20, 20))), Qt::LeftButton, Qt::NoButton,
+                      Qt::NoModifier);
   QApplication::sendEvent(target, &release);
   pump();
   EXPECT_EQ(active(), a);

@@ -30,8 +30,8 @@ int g_childCount = 0;
 struct Colour {
   float r, g, b;
 };
-const Colour kColours[] = {{0.10f, 0.30f, 0.60f}, {0.75f, 0.40f, 0.10f}, {0.15f, 0.55f, 0.25f},
-                           {0.55f, 0.15f, 0.45f}};
+const Colour kColours[] = {
+    {0.10f, 0.30f, 0.60f}, {0.75f, 0.40f, 0.10f}, {0.15f, 0.55f, 0.25f}, {0.55f, 0.15f, 0.45f}};
 
 HMENU BuildMenuBar(HMENU* windowMenu) {
   HMENU bar = CreateMenu();
@@ -139,7 +139,8 @@ LRESULT CALLBACK ChildWndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPa
       EndPaint(hwnd, &ps);
       return 0;
     }
-    case WM_ERASEBKGND: return 1;
+    case WM_ERASEBKGND:
+      return 1;
     case WM_DESTROY:
       if (HGLRC rc = static_cast<HGLRC>(RemovePropW(hwnd, kContextProp))) wglDeleteContext(rc);
       RemovePropW(hwnd, u"DemoColour");
@@ -169,21 +170,36 @@ LRESULT CALLBACK FrameWndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPa
       HMENU windowMenu = nullptr;
       SetMenu(hwnd, BuildMenuBar(&windowMenu));
       CLIENTCREATESTRUCT ccs = {windowMenu, IDM_FIRSTCHILD};
-      g_hwndMDIClient = CreateWindowExW(0, u"mdiclient", nullptr, WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN, 0, 0, 0,
-                                        0, hwnd, reinterpret_cast<HMENU>(1), GetModuleHandleW(nullptr), &ccs);
+      g_hwndMDIClient =
+          CreateWindowExW(0, u"mdiclient", nullptr, WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN, 0, 0, 0, 0, hwnd,
+                          reinterpret_cast<HMENU>(1), GetModuleHandleW(nullptr), &ccs);
       return 0;
     }
     case WM_COMMAND:
       switch (LOWORD(wParam)) {
-        case IDM_NEW: CreateChild(); break;
-        case IDM_EXIT: DestroyWindow(hwnd); break;
-        case IDM_TILE: SendMessageW(g_hwndMDIClient, WM_MDITILE, MDITILE_VERTICAL, 0); break;
-        case IDM_CASCADE: SendMessageW(g_hwndMDIClient, WM_MDICASCADE, 0, 0); break;
-        case IDM_NEXT: SendMessageW(g_hwndMDIClient, WM_MDINEXT, 0, 0); break;
-        case IDM_SPIN: ToggleSpin(); break;
+        case IDM_NEW:
+          CreateChild();
+          break;
+        case IDM_EXIT:
+          DestroyWindow(hwnd);
+          break;
+        case IDM_TILE:
+          SendMessageW(g_hwndMDIClient, WM_MDITILE, MDITILE_VERTICAL, 0);
+          break;
+        case IDM_CASCADE:
+          SendMessageW(g_hwndMDIClient, WM_MDICASCADE, 0, 0);
+          break;
+        case IDM_NEXT:
+          SendMessageW(g_hwndMDIClient, WM_MDINEXT, 0, 0);
+          break;
+        case IDM_SPIN:
+          ToggleSpin();
+          break;
       }
       break;
-    case WM_DESTROY: PostQuitMessage(0); return 0;
+    case WM_DESTROY:
+      PostQuitMessage(0);
+      return 0;
   }
   return DefFrameProcW(hwnd, g_hwndMDIClient, message, wParam, lParam);
 }
@@ -208,9 +224,10 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, char*, int) {
   RegisterClass(kFrameClass, FrameWndProc, 0);
   RECT desk;
   GetClientRect(GetDesktopWindow(), &desk);
-  HWND frame = CreateWindowExW(0, kFrameClass, u"Platform Demo", WS_OVERLAPPEDWINDOW | WS_VISIBLE, desk.left + 60,
-                               desk.top + 60, (desk.right - desk.left) - 120, (desk.bottom - desk.top) - 120, nullptr,
-                               nullptr, GetModuleHandleW(nullptr), nullptr);
+  HWND frame =
+      CreateWindowExW(0, kFrameClass, u"Platform Demo", WS_OVERLAPPEDWINDOW | WS_VISIBLE, desk.left + 60,
+                      desk.top + 60, (desk.right - desk.left) - 120, (desk.bottom - desk.top) - 120, nullptr,
+                      nullptr, GetModuleHandleW(nullptr), nullptr);
   if (!frame) return 1;
   CreateChild();
   CreateChild();

@@ -23,7 +23,8 @@ int main(int argc, char** argv) {
     if (!QIcon::hasThemeIcon(QStringLiteral("application-x-executable")))
       QIcon::setFallbackThemeName(QStringLiteral("Adwaita"));
     window.setWindowIcon(QIcon::fromTheme(QStringLiteral("application-x-executable")));
-    for (const char* title : {"&File", "&Timers", "&Windows"}) window.menuBar()->addMenu(QString::fromLatin1(title));
+    for (const char* title : {"&File", "&Timers", "&Windows"})
+      window.menuBar()->addMenu(QString::fromLatin1(title));
     window.setCentralWidget(new QMdiArea);
   }
   window.setGeometry(window.screen()->availableGeometry().adjusted(50, 50, -50, -50));

@@ -17,8 +17,8 @@
 // screen centre looks different afterwards), waits --settle seconds, then
 // counts context switches over --idle seconds from /proc/PID/task/*/status:
 // voluntary ones are the thread going to sleep, so each is one wake-up.
-#include <X11/Xlib.h>
 #include <X11/Xatom.h>
+#include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <dirent.h>
 #include <signal.h>
@@ -81,9 +81,12 @@ std::map<std::string, ThreadCounts> thread_counts(pid_t pid) {
     ThreadCounts c;
     std::string line;
     while (std::getline(in, line)) {
-      if (line.rfind("Name:", 0) == 0) c.name = line.substr(line.find_first_not_of(" \t", 5));
-      else if (line.rfind("voluntary_ctxt_switches:", 0) == 0) c.voluntary = std::atoll(line.c_str() + 24);
-      else if (line.rfind("nonvoluntary_ctxt_switches:", 0) == 0) c.nonvoluntary = std::atoll(line.c_str() + 27);
+      if (line.rfind("Name:", 0) == 0)
+        c.name = line.substr(line.find_first_not_of(" \t", 5));
+      else if (line.rfind("voluntary_ctxt_switches:", 0) == 0)
+        c.voluntary = std::atoll(line.c_str() + 24);
+      else if (line.rfind("nonvoluntary_ctxt_switches:", 0) == 0)
+        c.nonvoluntary = std::atoll(line.c_str() + 27);
     }
     if (in.eof()) out[e->d_name] = c;
   }
@@ -119,8 +122,8 @@ Window window_of_pid(const Probe& s, pid_t pid) {
     int format;
     unsigned long items, after;
     unsigned char* data = nullptr;
-    if (XGetWindowProperty(s.display, children[i], net_wm_pid, 0, 1, False, XA_CARDINAL, &type, &format, &items,
-                           &after, &data) == Success &&
+    if (XGetWindowProperty(s.display, children[i], net_wm_pid, 0, 1, False, XA_CARDINAL, &type, &format,
+                           &items, &after, &data) == Success &&
         data && items == 1 && static_cast<pid_t>(*reinterpret_cast<unsigned long*>(data)) == pid)
       found = children[i];
     if (data) XFree(data);
@@ -138,7 +141,8 @@ bool centre_covered(const Probe& s) {
   if (!XQueryTree(s.display, s.root, &root_return, &parent, &children, &count)) return false;
   for (unsigned i = 0; i < count && !covered; ++i) {
     XWindowAttributes a;
-    if (XGetWindowAttributes(s.display, children[i], &a) && a.map_state == IsViewable && a.c_class == InputOutput)
+    if (XGetWindowAttributes(s.display, children[i], &a) && a.map_state == IsViewable &&
+        a.c_class == InputOutput)
       covered = s.x >= a.x && s.x < a.x + a.width && s.y >= a.y && s.y < a.y + a.height;
   }
   if (children) XFree(children);
@@ -146,8 +150,8 @@ bool centre_covered(const Probe& s) {
 }
 
 void run_command(std::string command, pid_t pid, Window window) {
-  for (const auto& [key, value] : {std::pair<std::string, std::string>{"PID", std::to_string(pid)},
-                                   {"WID", std::to_string(window)}})
+  for (const auto& [key, value] :
+       {std::pair<std::string, std::string>{"PID", std::to_string(pid)}, {"WID", std::to_string(window)}})
     for (std::size_t at = 0; (at = command.find(key, at)) != std::string::npos; at += value.size())
       command.replace(at, key.size(), value);
   if (std::system(command.c_str()) != 0) fail("--after-paint command failed: " + command);
@@ -189,11 +193,16 @@ int main(int argc, char** argv) {
       break;
     }
     if (first + 1 >= argc) fail("missing value after " + a);
-    if (a == "--runs") runs = std::max(1, std::atoi(argv[++first]));
-    else if (a == "--idle") idle_s = std::atof(argv[++first]);
-    else if (a == "--settle") settle_s = std::atof(argv[++first]);
-    else if (a == "--after-paint") after_paint = argv[++first];
-    else fail("unknown option " + a);
+    if (a == "--runs")
+      runs = std::max(1, std::atoi(argv[++first]));
+    else if (a == "--idle")
+      idle_s = std::atof(argv[++first]);
+    else if (a == "--settle")
+      settle_s = std::atof(argv[++first]);
+    else if (a == "--after-paint")
+      after_paint = argv[++first];
+    else
+      fail("unknown option " + a);
   }
   if (first >= argc) fail("usage: startup_probe [--runs N] [--idle S] [--settle S] -- program [args...]");
   char** program = argv + first;
@@ -274,9 +283,10 @@ int main(int argc, char** argv) {
   for (std::size_t i = 0; i < times.size(); ++i) std::printf("%s%.1f", i ? ", " : "", times[i]);
   std::printf("], \"median_ms\": %.1f", sorted[sorted.size() / 2]);
   if (wakeups >= 0) {
-    std::printf(", \"idle_s\": %.1f, \"wakeups\": %.0f, \"wakeups_per_s\": %.2f, \"nonvoluntary\": %.0f, "
-                "\"idle_cpu_ms\": %.0f, \"busy_threads\": [",
-                idle_s, wakeups, wakeups / idle_s, nonvoluntary, idle_cpu);
+    std::printf(
+        ", \"idle_s\": %.1f, \"wakeups\": %.0f, \"wakeups_per_s\": %.2f, \"nonvoluntary\": %.0f, "
+        "\"idle_cpu_ms\": %.0f, \"busy_threads\": [",
+        idle_s, wakeups, wakeups / idle_s, nonvoluntary, idle_cpu);
     for (std::size_t i = 0; i < busy.size(); ++i)
       std::printf("%s{\"name\": %s, \"wakeups\": %lld}", i ? ", " : "", json_string(busy[i].first).c_str(),
                   busy[i].second);
