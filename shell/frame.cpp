@@ -75,7 +75,7 @@ static void OnCreate(HWND hWnd) {
       hWnd, reinterpret_cast<HMENU>(static_cast<UINT_PTR>(1)), GetModuleHandleW(NULL), &ccs);
 }
 
-static HWND ActiveView() {
+HWND GetActiveView() {
   return reinterpret_cast<HWND>(SendMessageW(g_hwndMDIClient, WM_MDIGETACTIVE, 0, 0));
 }
 
@@ -88,12 +88,12 @@ static void OnCommand(HWND hWnd, UINT id) {
       DestroyWindow(hWnd);
       break;
     case IDM_START_TIMER: {
-      HWND view = ActiveView();
+      HWND view = GetActiveView();
       if (view != NULL) SetTimer(view, VIEW_TIMER_ID, VIEW_TIMER_MS, NULL);
       break;
     }
     case IDM_STOP_TIMER: {
-      HWND view = ActiveView();
+      HWND view = GetActiveView();
       if (view != NULL) KillTimer(view, VIEW_TIMER_ID);
       break;
     }

@@ -12,10 +12,6 @@
 #define IDM_TILE 27
 #define IDM_CASCADE 26
 
-// The view windows' animation timer: identifier and period.
-#define VIEW_TIMER_ID 1
-#define VIEW_TIMER_MS 100
-
 // The window list at the foot of the File popup starts at this identifier.
 #define IDM_FIRST_CHILD 50000
 
@@ -25,3 +21,6 @@ extern const WCHAR szFrameClassName[];
 extern HWND g_hwndMDIClient;
 
 LRESULT CALLBACK FrameWndProc(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam);
+
+// The MDI client's active view window, or null when none is open.
+HWND GetActiveView();

@@ -49,7 +49,7 @@ void LoadBitmapCommand(HWND frame) {
   if (ChooseFileToOpen(FileName, OPEN_NAME_CHARS, u"BMP file:", u"BMP", u"BMP FILE TO LOAD", frame) == 0)
     return;
 
-  HWND target = reinterpret_cast<HWND>(SendMessageW(g_hwndMDIClient, WM_MDIGETACTIVE, 0, 0));
+  HWND target = GetActiveView();
   if (target == NULL) target = CreateViewWindow();
   if (target != NULL) ReplaceViewTexture(target, FileName);
 }

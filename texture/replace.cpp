@@ -1,6 +1,4 @@
 // Texture replacement and the two drop paths that end in it.
-#include <GL/gl.h>
-
 #include "texture/texture.h"
 
 void ReplaceViewTexture(HWND hWnd, LPCWSTR fileName) {
@@ -8,13 +6,7 @@ void ReplaceViewTexture(HWND hWnd, LPCWSTR fileName) {
   if (data == NULL) return;
 
   // The old texture goes first, in the context that owns it.
-  if (data->texture != 0) {
-    HDC dc = GetWindowDC(hWnd);
-    wglMakeCurrent(dc, data->hRC);
-    glDeleteTextures(1, &data->texture);
-    ReleaseDC(hWnd, dc);
-    data->texture = 0;
-  }
+  DeleteViewTexture(hWnd, data);
   data->texture = LoadBitmapTexture(fileName, hWnd, data);
   InvalidateRect(hWnd, NULL, TRUE);
 }

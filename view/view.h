@@ -13,6 +13,10 @@ struct OurDataStructure {
   FLOAT yrot;    // degrees about Y; only ever grows
 };
 
+// The view windows' animation timer: identifier and period.
+#define VIEW_TIMER_ID 1
+#define VIEW_TIMER_MS 100
+
 // Class name of the view windows, and the name of the property that holds
 // their record.
 extern const WCHAR szViewClassName[];
@@ -25,6 +29,10 @@ LRESULT CALLBACK ViewWndProc(HWND hWnd, UINT message, WPARAM wParam, LPARAM lPar
 
 // The record of a view window, or null.
 OurDataStructure* GetViewRecord(HWND hWnd);
+
+// Deletes the view's texture, if it has one, in the view's own context (the
+// one that owns it), and leaves the record with texture 0.
+void DeleteViewTexture(HWND hWnd, OurDataStructure* data);
 
 // Draws one frame of the cube into dc's window; never swaps. Does nothing
 // without a record or without a texture.

@@ -1,7 +1,7 @@
 // The view window: its class name, CreateViewWindow and ViewWndProc, which
 // builds the record at creation, keeps the projection matched to the size,
 // paints the cube, turns it on timer ticks and releases everything at
-// destruction.
+// destruction; and DeleteViewTexture, which texture replacement shares.
 #include <GL/gl.h>
 
 #include "shell/frame.h"
@@ -19,6 +19,15 @@ HWND CreateViewWindow() {
 
 OurDataStructure* GetViewRecord(HWND hWnd) {
   return static_cast<OurDataStructure*>(GetPropW(hWnd, szRecordProperty));
+}
+
+void DeleteViewTexture(HWND hWnd, OurDataStructure* data) {
+  if (data->texture == 0) return;
+  HDC dc = GetWindowDC(hWnd);
+  wglMakeCurrent(dc, data->hRC);
+  glDeleteTextures(1, &data->texture);
+  ReleaseDC(hWnd, dc);
+  data->texture = 0;
 }
 
 // WM_CREATE: the record, then the context, then the record on the window,
@@ -71,12 +80,7 @@ static void OnTimer(HWND hWnd) {
 static void OnDestroy(HWND hWnd) {
   OurDataStructure* data = GetViewRecord(hWnd);
   if (data == NULL) return;
-  if (data->texture != 0) {
-    HDC dc = GetWindowDC(hWnd);
-    wglMakeCurrent(dc, data->hRC);
-    glDeleteTextures(1, &data->texture);
-    ReleaseDC(hWnd, dc);
-  }
+  DeleteViewTexture(hWnd, data);
   if (data->hRC != NULL) wglDeleteContext(data->hRC);
   RemovePropW(hWnd, szRecordProperty);
   HeapFree(GetProcessHeap(), 0, data);
