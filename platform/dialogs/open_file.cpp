@@ -13,11 +13,10 @@
 #include "dialogs/file_dialog.h"
 #include "runtime/filename.h"
 #include "window/backend.h"
+#include "window/state.h"
 
 namespace lumette {
 namespace {
-
-DWORD g_last_dialog_error = 0;
 
 // The size of the record before the fields added in later versions of the
 // platform (pvReserved, dwReserved, FlagsEx): callers may pass either.
@@ -96,7 +95,7 @@ BOOL deliver(OPENFILENAMEW& ofn, const FileDialogResult& result) {
     // The platform leaves the size the name needs in the first character.
     if (ofn.nMaxFile >= 1 && full.size() + 1 <= 0xFFFF)
       ofn.lpstrFile[0] = static_cast<WCHAR>(full.size() + 1);
-    g_last_dialog_error = FNERR_BUFFERTOOSMALL;
+    state().last_dialog_error = FNERR_BUFFERTOOSMALL;
     return FALSE;
   }
   full.copy(ofn.lpstrFile, full.size());
@@ -135,13 +134,13 @@ BOOL deliver(OPENFILENAMEW& ofn, const FileDialogResult& result) {
 using namespace lumette;
 
 BOOL GetOpenFileNameW(LPOPENFILENAMEW ofn) {
-  g_last_dialog_error = 0;
+  state().last_dialog_error = 0;
   if (!ofn || (ofn->lStructSize != sizeof(OPENFILENAMEW) && ofn->lStructSize != kOldRecordSize)) {
-    g_last_dialog_error = CDERR_STRUCTSIZE;
+    state().last_dialog_error = CDERR_STRUCTSIZE;
     return FALSE;
   }
   if (!ofn->lpstrFile || ofn->nMaxFile == 0 || (ofn->hwndOwner && !IsWindow(ofn->hwndOwner))) {
-    g_last_dialog_error = CDERR_INITIALIZATION;
+    state().last_dialog_error = CDERR_INITIALIZATION;
     return FALSE;
   }
   const FileDialogRequest request = request_from(*ofn);
@@ -155,7 +154,7 @@ BOOL GetOpenFileNameW(LPOPENFILENAMEW ofn) {
   });
   wait->inside_begin = false;
   if (!shown) {
-    g_last_dialog_error = CDERR_INITIALIZATION;
+    state().last_dialog_error = CDERR_INITIALIZATION;
     return FALSE;
   }
 
@@ -183,14 +182,14 @@ BOOL GetOpenFileNameW(LPOPENFILENAMEW ofn) {
   }
   if (!wait->result.ok) return FALSE;  // cancelled: nothing changes
   if (wait->result.path.empty()) {
-    g_last_dialog_error = FNERR_INVALIDFILENAME;
+    state().last_dialog_error = FNERR_INVALIDFILENAME;
     return FALSE;
   }
   return deliver(*ofn, wait->result);
 }
 
 DWORD CommDlgExtendedError() {
-  return g_last_dialog_error;
+  return state().last_dialog_error;
 }
 
 void InitCommonControls() {}

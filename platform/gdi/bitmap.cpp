@@ -13,15 +13,14 @@
 #include <new>
 
 #include "runtime/filename.h"
+#include "window/state.h"
 #include "window/window.h"
 
 namespace lumette::gdi {
 namespace {
 
-std::string g_last_failure;
-
 std::nullptr_t fail(DWORD error, std::string reason) {
-  g_last_failure = std::move(reason);
+  state().last_load_failure = std::move(reason);
   SetLastError(error);
   return nullptr;
 }
@@ -33,7 +32,7 @@ HBITMAP fail_status(const bmp::Status& status) {
 HBITMAP make_bitmap(bmp::Image image) {
   auto object = std::make_unique<Bitmap>();
   object->image = std::move(image);
-  g_last_failure.clear();
+  state().last_load_failure.clear();
   return make_handle<HBITMAP>(std::move(object));
 }
 
@@ -136,7 +135,7 @@ HBITMAP load_bitmap_from_memory(const void* data, std::size_t size) {
 }
 
 const std::string& last_load_failure() {
-  return g_last_failure;
+  return state().last_load_failure;
 }
 
 }  // namespace lumette::gdi

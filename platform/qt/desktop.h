@@ -29,7 +29,6 @@ class FrameWidget;
 class SubWindow;
 class MdiArea;
 class EventRouter;
-class DesktopBackend;
 
 enum class WindowKind { top_level, mdi_client, mdi_child, child };
 
@@ -58,7 +57,7 @@ struct Metrics {
 struct BackendState {
   QApplication* app = nullptr;
   bool own_app = false;
-  std::unique_ptr<DesktopBackend> backend;
+  std::unique_ptr<Backend> backend;
   std::unique_ptr<QTimer> deadline;          // ends a wait at the next timer's deadline
   std::unique_ptr<EventRouter> router;       // keys and drops of every window widget
   int syncing = 0;                           // > 0 while the backend applies the model to Qt
@@ -85,6 +84,11 @@ struct BackendState {
 };
 
 BackendState& backend_state();
+
+// The backend that session.cpp installs (desktop_backend.cpp).
+std::unique_ptr<Backend> make_desktop_backend();
+// Deletes the widgets of destroyed windows, unless a report is under way.
+void flush_graveyard();
 
 // RAII markers for the two directions of traffic.
 struct Syncing {

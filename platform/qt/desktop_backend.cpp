@@ -49,82 +49,28 @@
 //      caption shows minimise and maximise buttons (minimise restores it).
 //  [ ] Under a fractional or >1 device-pixel ratio the front image is drawn
 //      at logical resolution (scaled by Qt).
-#include <unistd.h>
-
 #include <QApplication>
-#include <QCloseEvent>
 #include <QLayout>
 #include <QMenuBar>
 #include <QScreen>
-#include <QStyle>
 #include <QTimer>
 #include <algorithm>
-#include <cerrno>
 #include <chrono>
 #include <climits>
-#include <cstdio>
-#include <cstdlib>
 
 #include "dialogs/file_dialog.h"
 #include "qt/desktop.h"
 #include "qt/file_dialog.h"
-#include "qt/session.h"
 #include "window/core.h"
 
 namespace lumette::qt {
 
-BackendState& backend_state() {
-  static BackendState s;
-  return s;
-}
-
-NativeWindow* native_of(Window& w) {
-  return static_cast<NativeWindow*>(w.backend_data);
-}
-
-NativeWindow* native_of(HWND hwnd) {
-  Window* w = window_of(hwnd);
-  return w ? native_of(*w) : nullptr;
-}
-
-HWND hwnd_of_widget(const QObject* widget) {
-  if (!widget) return nullptr;
-  const QVariant v = widget->property("lumette_hwnd");
-  return v.isValid() ? reinterpret_cast<HWND>(v.value<quintptr>()) : nullptr;
-}
-
-void tag_widget(QWidget* widget, HWND hwnd) {
-  widget->setProperty("lumette_hwnd", QVariant::fromValue<quintptr>(reinterpret_cast<quintptr>(hwnd)));
-  if (hwnd) {
-    widget->setAcceptDrops(true);
-    widget->installEventFilter(backend_state().router.get());
-  } else {
-    widget->removeEventFilter(backend_state().router.get());
-  }
-}
-
-QString to_qstring(const std::u16string& s) {
-  return QString::fromUtf16(s.data(), static_cast<qsizetype>(s.size()));
-}
-
-RECT to_rect(const QRect& r) {
-  return RECT{r.x(), r.y(), r.x() + r.width(), r.y() + r.height()};
-}
-
-QRect to_qrect(const RECT& r) {
-  return QRect(r.left, r.top, std::max(0, int(r.right - r.left)), std::max(0, int(r.bottom - r.top)));
-}
-
-core::KeyState keyboard_state() {
-  const Qt::KeyboardModifiers m = QGuiApplication::keyboardModifiers();
-  return core::KeyState{(m & Qt::ControlModifier) != 0, (m & Qt::ShiftModifier) != 0,
-                        (m & Qt::AltModifier) != 0};
-}
-
-HWND top_level_of(HWND hwnd) {
-  Window* w = window_of(hwnd);
-  while (w && w->parent && w->is_child()) w = w->parent;
-  return w ? w->handle : nullptr;
+void flush_graveyard() {
+  auto& s = backend_state();
+  if (s.reporting || s.graveyard.empty()) return;
+  auto dead = std::move(s.graveyard);
+  s.graveyard.clear();
+  for (auto& p : dead) delete p.data();
 }
 
 namespace {
@@ -167,24 +113,6 @@ void measure() {
   const QRect v = area->viewport()->geometry();
   m.mdi_area = Insets{v.left(), v.top(), area->width() - v.right() - 1, area->height() - v.bottom() - 1};
   host.hide();
-}
-
-QIcon find_app_icon() {
-  if (QIcon::themeName().isEmpty() || !QIcon::hasThemeIcon(QStringLiteral("application-x-executable"))) {
-    if (QIcon::fallbackThemeName().isEmpty()) QIcon::setFallbackThemeName(QStringLiteral("Adwaita"));
-  }
-  QIcon icon = QIcon::fromTheme(QStringLiteral("application-x-executable"));
-  if (icon.isNull()) icon = QIcon::fromTheme(QStringLiteral("application-default-icon"));
-  if (icon.isNull()) icon = QApplication::style()->standardIcon(QStyle::SP_DesktopIcon);
-  return icon;
-}
-
-void flush_graveyard() {
-  auto& s = backend_state();
-  if (s.reporting || s.graveyard.empty()) return;
-  auto dead = std::move(s.graveyard);
-  s.graveyard.clear();
-  for (auto& p : dead) delete p.data();
 }
 
 // Between the application's messages: the safe point to delete what died
@@ -534,99 +462,8 @@ class DesktopBackend final : public Backend {
   }
 };
 
-namespace {
-
-// While Qt starts, its complaints are held back: a display that cannot be
-// opened ends the program with one line instead of Qt's abort.
-
-void startup_handler(QtMsgType type, const QMessageLogContext& context, const QString& message) {
-  if (type == QtFatalMsg) {
-    // Qt's own first complaint about its platform says best what went wrong.
-    QString reason = message.section(QLatin1Char('\n'), 0, 0);
-    if (backend_state().startup_messages)
-      for (const auto& m : *backend_state().startup_messages)
-        if (m.first != QtFatalMsg && m.second.startsWith(QLatin1String("qt.qpa"))) {
-          reason = m.second.section(QLatin1String(": "), 1);
-          break;
-        }
-    std::fprintf(stderr, "%s: cannot open a display: %s\n", program_invocation_short_name,
-                 reason.trimmed().toLocal8Bit().constData());
-    std::fflush(stderr);
-    _exit(1);
-  }
-  const QString category = context.category ? QString::fromLatin1(context.category) : QString();
-  if (auto* held = backend_state().startup_messages)
-    held->append({type, category.isEmpty() || category == QLatin1String("default")
-                            ? message
-                            : category + QLatin1String(": ") + message});
-}
-
-bool have_display() {
-  for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
-    if (const char* v = std::getenv(name); v && *v) return true;
-  return false;
-}
-
-}  // namespace
-
-bool start(int& argc, char** argv, std::string& why) {
-  auto& s = backend_state();
-  if (s.backend) return true;
-  if (!QApplication::instance()) {
-    if (!have_display()) {
-      why = "no display: neither DISPLAY nor WAYLAND_DISPLAY nor QT_QPA_PLATFORM is set";
-      return false;
-    }
-    QList<QPair<QtMsgType, QString>> held;
-    s.startup_messages = &held;
-    const QtMessageHandler previous = qInstallMessageHandler(startup_handler);
-    s.app = new QApplication(argc, argv);
-    qInstallMessageHandler(previous);
-    s.startup_messages = nullptr;
-    const QMessageLogContext context;
-    for (const auto& m : held) qt_message_output(m.first, context, m.second);
-    s.own_app = true;
-  } else {
-    s.app = qobject_cast<QApplication*>(QApplication::instance());
-    if (!s.app) {
-      why = "a non-widget Qt application is already running";
-      return false;
-    }
-  }
-  QApplication::setQuitOnLastWindowClosed(false);
-  s.router = std::make_unique<EventRouter>();
-  s.deadline = std::make_unique<QTimer>();
-  s.deadline->setSingleShot(true);
-  s.deadline->setTimerType(Qt::PreciseTimer);
-  s.app_icon = find_app_icon();
-  s.backend = std::make_unique<DesktopBackend>();
-  set_backend(s.backend.get());
-  return true;
-}
-
-void stop() {
-  auto& s = backend_state();
-  if (!s.backend) return;
-  core::reset();
-  s.reporting = 0;
-  flush_graveyard();
-  set_backend(nullptr);
-  s.backend.reset();
-  s.deadline.reset();
-  s.router.reset();
-  s.dirty_menu_bars.clear();
-  s.metrics = Metrics{};
-  s.app_icon = QIcon();
-  if (s.own_app) {
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    delete s.app;
-  }
-  s.app = nullptr;
-  s.own_app = false;
-}
-
-bool running() {
-  return backend_state().backend != nullptr;
+std::unique_ptr<Backend> make_desktop_backend() {
+  return std::make_unique<DesktopBackend>();
 }
 
 }  // namespace lumette::qt

@@ -5,9 +5,9 @@
 
 #include "testing.h"
 #include "win32.h"
+#include "window/state.h"
 
 namespace {
-int g_failures_pending = 0;
 // A distinct non-null value for GetProcessHeap; nothing is behind it.
 char g_process_heap_tag;
 }  // namespace
@@ -18,8 +18,9 @@ HANDLE GetProcessHeap() {
 
 LPVOID HeapAlloc(HANDLE heap, DWORD flags, SIZE_T bytes) {
   if (heap != &g_process_heap_tag) return nullptr;
-  if (g_failures_pending > 0) {
-    --g_failures_pending;
+  int& failures_pending = lumette::state().heap_failures_pending;
+  if (failures_pending > 0) {
+    --failures_pending;
     return nullptr;
   }
   void* block =
@@ -34,5 +35,5 @@ BOOL HeapFree(HANDLE heap, DWORD, LPVOID block) {
 }
 
 void lumette::testing::fail_next_heap_allocs(int count) {
-  g_failures_pending = count;
+  lumette::state().heap_failures_pending = count;
 }

@@ -7,11 +7,6 @@
 
 namespace lumette {
 
-CoreState& state() {
-  static CoreState s;
-  return s;
-}
-
 namespace {
 
 char16_t fold(char16_t c) {
@@ -29,7 +24,7 @@ LRESULT CALLBACK desktop_proc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPa
   return DefWindowProcW(hwnd, message, wParam, lParam);
 }
 
-// Stock objects live for the whole process, one handle each.
+// Stock objects: one handle each, made on first use, until the core's reset.
 template <class T>
 HANDLE stock_handle(std::vector<HANDLE>& cache, int which) {
   if (which < 0 || which > 64) return nullptr;
@@ -122,32 +117,29 @@ BOOL UnregisterClassW(LPCWSTR name, HINSTANCE) {
 }
 
 HGDIOBJ GetStockObject(int object) {
-  static std::vector<HANDLE> brushes;
   if (object < WHITE_BRUSH || object > NULL_BRUSH) return nullptr;
-  return stock_handle<Brush>(brushes, object);
+  return stock_handle<Brush>(state().stock_brushes, object);
 }
 
 HICON LoadIconW(HINSTANCE instance, LPCWSTR name) {
-  static std::vector<HANDLE> icons;
   if (instance || !IS_INTRESOURCE(name)) return nullptr;  // only the system's icons
   const int id = static_cast<int>(reinterpret_cast<ULONG_PTR>(name));
   if (id < 32512 || id > 32520) return nullptr;
-  return static_cast<HICON>(stock_handle<Icon>(icons, id - 32512));
+  return static_cast<HICON>(stock_handle<Icon>(state().stock_icons, id - 32512));
 }
 
 HCURSOR LoadCursorW(HINSTANCE instance, LPCWSTR name) {
-  static std::vector<HANDLE> cursors;
   if (instance || !IS_INTRESOURCE(name)) return nullptr;
   const int id = static_cast<int>(reinterpret_cast<ULONG_PTR>(name));
   if (id < 32512 || id > 32660) return nullptr;
-  HCURSOR c = static_cast<HCURSOR>(stock_handle<Icon>(cursors, id - 32512 + 16));
+  HCURSOR c = static_cast<HCURSOR>(stock_handle<Icon>(state().stock_cursors, id - 32512 + 16));
   from_handle<Icon>(c)->cursor = true;
   return c;
 }
 
 HMODULE GetModuleHandleW(LPCWSTR name) {
-  static HINSTANCE self = nullptr;
   if (name) return nullptr;  // only the program itself has a handle
+  HINSTANCE& self = state().module;
   if (!from_handle<Instance>(self)) self = make_handle<HINSTANCE>(std::make_unique<Instance>());
   return self;
 }

@@ -1,10 +1,12 @@
-// The core's own state, shared by the files of window/. One struct, reached
-// through one accessor.
+// The core's own state, shared by the files of window/ (and the few values
+// the rest of the layer keeps per process). One struct, reached through one
+// accessor, cleared by core::reset().
 #pragma once
 
 #include <cstdint>
 #include <deque>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "window/core.h"
@@ -39,6 +41,16 @@ struct CoreState {
   core::MessageObserver observer = nullptr;
   DWORD last_error = 0;
   UINT_PTR next_thread_timer_id = 0x7fff0000;
+  // Stock objects, made on first use; one handle each until the reset.
+  std::vector<HANDLE> stock_brushes;
+  std::vector<HANDLE> stock_icons;
+  std::vector<HANDLE> stock_cursors;
+  HINSTANCE module = nullptr;  // GetModuleHandleW(NULL)
+
+  // Kept here for the rest of the layer, so that the reset clears them too.
+  std::string last_load_failure;  // why the last bitmap load failed; empty after a success
+  DWORD last_dialog_error = 0;    // CommDlgExtendedError
+  int heap_failures_pending = 0;  // HeapAlloc calls still to fail (testing.h)
 };
 
 CoreState& state();

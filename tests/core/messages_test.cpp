@@ -1,4 +1,5 @@
 #include "fixture.h"
+#include "gdi/bitmap.h"
 #include "shell/drop.h"
 
 using namespace core_test;
@@ -153,4 +154,37 @@ TEST_F(CoreTest, DropPostedToAWindowThatDiesIsFreed) {
   MSG m;
   EXPECT_FALSE(PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE));
   EXPECT_EQ(lumette::testing::live_drops(), 0u);
+}
+
+TEST_F(CoreTest, ResetLeavesNothingOfTheLastTestBehind) {
+  // What one test can leave set for the next, layer-wide.
+  lumette::testing::fail_next_heap_allocs(3);
+  EXPECT_EQ(LoadImageW(nullptr, u"/nonexistent/picture.bmp", IMAGE_BITMAP, 0, 0, LR_LOADFROMFILE), nullptr);
+  ASSERT_FALSE(lumette::gdi::last_load_failure().empty());
+  OPENFILENAMEW ofn{};
+  ofn.lStructSize = 3;
+  EXPECT_FALSE(GetOpenFileNameW(&ofn));
+  ASSERT_EQ(CommDlgExtendedError(), 0x0001u);  // CDERR_STRUCTSIZE
+  SetLastError(5);
+  HINSTANCE self = GetModuleHandleW(nullptr);
+  ASSERT_NE(GetStockObject(NULL_BRUSH), nullptr);
+  ASSERT_NE(LoadIconW(nullptr, IDI_APPLICATION), nullptr);
+  ASSERT_NE(LoadCursorW(nullptr, IDC_ARROW), nullptr);
+
+  lumette::testing::reset_platform();
+
+  void* block = HeapAlloc(GetProcessHeap(), 0, 16);
+  EXPECT_NE(block, nullptr) << "a heap failure asked for before the reset outlived it";
+  HeapFree(GetProcessHeap(), 0, block);
+  EXPECT_EQ(lumette::gdi::last_load_failure(), "");
+  EXPECT_EQ(CommDlgExtendedError(), 0u);
+  EXPECT_EQ(GetLastError(), 0u);
+  for (lumette::ObjectKind kind :
+       {lumette::ObjectKind::brush, lumette::ObjectKind::icon, lumette::ObjectKind::instance})
+    EXPECT_EQ(lumette::core::live(kind), 0u)
+        << "stock objects of kind " << int(kind) << " outlived the reset";
+  // Asked for again, they are there, and the module handle is a new one.
+  EXPECT_NE(GetStockObject(NULL_BRUSH), nullptr);
+  EXPECT_NE(GetModuleHandleW(nullptr), nullptr);
+  EXPECT_NE(GetModuleHandleW(nullptr), self);
 }

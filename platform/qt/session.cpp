@@ -1,0 +1,124 @@
+// Starting and stopping the Qt desktop backend (session.h), and Qt's
+// message handler while it starts.
+#include "qt/session.h"
+
+#include <unistd.h>
+
+#include <QApplication>
+#include <QStyle>
+#include <QTimer>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+
+#include "qt/desktop.h"
+#include "window/core.h"
+
+namespace lumette::qt {
+
+namespace {
+
+// While Qt starts, its complaints are held back: a display that cannot be
+// opened ends the program with one line instead of Qt's abort.
+
+void startup_handler(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+  if (type == QtFatalMsg) {
+    // Qt's own first complaint about its platform says best what went wrong.
+    QString reason = message.section(QLatin1Char('\n'), 0, 0);
+    if (backend_state().startup_messages)
+      for (const auto& m : *backend_state().startup_messages)
+        if (m.first != QtFatalMsg && m.second.startsWith(QLatin1String("qt.qpa"))) {
+          reason = m.second.section(QLatin1String(": "), 1);
+          break;
+        }
+    std::fprintf(stderr, "%s: cannot open a display: %s\n", program_invocation_short_name,
+                 reason.trimmed().toLocal8Bit().constData());
+    std::fflush(stderr);
+    _exit(1);
+  }
+  const QString category = context.category ? QString::fromLatin1(context.category) : QString();
+  if (auto* held = backend_state().startup_messages)
+    held->append({type, category.isEmpty() || category == QLatin1String("default")
+                            ? message
+                            : category + QLatin1String(": ") + message});
+}
+
+QIcon find_app_icon() {
+  if (QIcon::themeName().isEmpty() || !QIcon::hasThemeIcon(QStringLiteral("application-x-executable"))) {
+    if (QIcon::fallbackThemeName().isEmpty()) QIcon::setFallbackThemeName(QStringLiteral("Adwaita"));
+  }
+  QIcon icon = QIcon::fromTheme(QStringLiteral("application-x-executable"));
+  if (icon.isNull()) icon = QIcon::fromTheme(QStringLiteral("application-default-icon"));
+  if (icon.isNull()) icon = QApplication::style()->standardIcon(QStyle::SP_DesktopIcon);
+  return icon;
+}
+
+bool have_display() {
+  for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+    if (const char* v = std::getenv(name); v && *v) return true;
+  return false;
+}
+
+}  // namespace
+
+bool start(int& argc, char** argv, std::string& why) {
+  auto& s = backend_state();
+  if (s.backend) return true;
+  if (!QApplication::instance()) {
+    if (!have_display()) {
+      why = "no display: neither DISPLAY nor WAYLAND_DISPLAY nor QT_QPA_PLATFORM is set";
+      return false;
+    }
+    QList<QPair<QtMsgType, QString>> held;
+    s.startup_messages = &held;
+    const QtMessageHandler previous = qInstallMessageHandler(startup_handler);
+    s.app = new QApplication(argc, argv);
+    qInstallMessageHandler(previous);
+    s.startup_messages = nullptr;
+    const QMessageLogContext context;
+    for (const auto& m : held) qt_message_output(m.first, context, m.second);
+    s.own_app = true;
+  } else {
+    s.app = qobject_cast<QApplication*>(QApplication::instance());
+    if (!s.app) {
+      why = "a non-widget Qt application is already running";
+      return false;
+    }
+  }
+  QApplication::setQuitOnLastWindowClosed(false);
+  s.router = std::make_unique<EventRouter>();
+  s.deadline = std::make_unique<QTimer>();
+  s.deadline->setSingleShot(true);
+  s.deadline->setTimerType(Qt::PreciseTimer);
+  s.app_icon = find_app_icon();
+  s.backend = make_desktop_backend();
+  set_backend(s.backend.get());
+  return true;
+}
+
+void stop() {
+  auto& s = backend_state();
+  if (!s.backend) return;
+  core::reset();
+  s.reporting = 0;
+  flush_graveyard();
+  set_backend(nullptr);
+  s.backend.reset();
+  s.deadline.reset();
+  s.router.reset();
+  s.dirty_menu_bars.clear();
+  s.metrics = Metrics{};
+  s.app_icon = QIcon();
+  if (s.own_app) {
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    delete s.app;
+  }
+  s.app = nullptr;
+  s.own_app = false;
+}
+
+bool running() {
+  return backend_state().backend != nullptr;
+}
+
+}  // namespace lumette::qt
