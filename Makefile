@@ -1,37 +1,65 @@
-# make        build everything into build/ (the program and tools in build/bin/)
-# make run    build what is missing and start Lumette
-# make test   build and run the whole suite
-# make bench  build and run the benchmarks
-# make asan   build and test with AddressSanitizer and UBSan (build/asan/)
+# make          build the program, its tools and the tests into build/
+# make run      build the program and its samples, and start it
+# make test     build what the tests need and run the whole suite
+# make bench    build and run the benchmarks
+# make asan     build and test everything with AddressSanitizer and UBSan (build/asan/)
+# make install  install the program (PREFIX=~/.local for yourself alone)
+#
+# Each target first checks the Debian packages it needs, and only those
+# (tools/deps.sh SET...). WERROR=1 makes warnings errors (CI does).
 BUILD := build
 JOBS ?= $(shell nproc)
+WERROR ?=
+DEPS := tools/deps.sh
 
-.PHONY: all deps run test bench asan install clean
+# Configured once; again when WERROR asks for what the cache does not say.
+CONFIGURE = cmake --preset default $(if $(WERROR),-DCMAKE_COMPILE_WARNING_AS_ERROR=ON) >/dev/null
+# A build configured before the tests' (or benchmarks') libraries were
+# installed has left them out: configure it again once they are there.
+RECONFIGURE_FOR = grep -q '^LUMETTE_HAVE_$(1):INTERNAL=ON' $(BUILD)/CMakeCache.txt || $(CONFIGURE)
+BUILD_TARGETS = cmake --build $(BUILD) -j $(JOBS) $(if $(1),--target $(1))
 
-all: deps $(BUILD)/build.ninja
-	@cmake --build $(BUILD) -j $(JOBS)
+# What an installation holds.
+INSTALLED := lumette
+
+.PHONY: all deps run test bench asan install clean configure
+
+all: configure
+	@$(call BUILD_TARGETS,)
+
+configure:
+	@$(DEPS) build
+	@if [ ! -f $(BUILD)/build.ninja ] || [ -n "$(WERROR)" ]; then $(CONFIGURE); fi
 
 deps:
-	@tools/deps.sh
+	@$(DEPS) build run tour test bench lint
 
-$(BUILD)/build.ninja:
-	@cmake --preset default >/dev/null
-
-run: all
+run: configure
+	@$(DEPS) run
+	@$(call BUILD_TARGETS,lumette samples)
 	@tools/run.sh
 
-test: all
-	@ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS) --timeout 600
+test: configure
+	@$(DEPS) run test
+	@$(call RECONFIGURE_FOR,TESTS)
+	@$(call BUILD_TARGETS,)
+	@CMAKE_BUILD_PARALLEL_LEVEL=$(JOBS) ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS) --timeout 600
 
-bench: all
+bench: configure
+	@$(DEPS) run bench
+	@$(call RECONFIGURE_FOR,BENCH)
+	@$(call BUILD_TARGETS,benchmarks)
 	@tools/bench.sh
 
-asan: deps
+asan:
+	@$(DEPS) build run test
 	@cmake --preset asan >/dev/null
 	@cmake --build $(BUILD)/asan -j $(JOBS)
 	@ctest --test-dir $(BUILD)/asan --output-on-failure -j $(JOBS) --timeout 900
 
-install: all
+install: configure
+	@$(DEPS) --advise run
+	@$(call BUILD_TARGETS,$(INSTALLED))
 	@cmake --install $(BUILD) $(if $(PREFIX),--prefix $(PREFIX))
 
 clean:

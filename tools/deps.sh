@@ -1,16 +1,71 @@
 #!/usr/bin/env bash
-# Makes sure the Debian packages that building, running and testing Lumette
-# need are installed. As root it installs what is missing; as anyone else it
-# prints the one apt-get line to run and fails.
+# Makes sure the Debian packages of the named sets are installed. As root it
+# installs what is missing; as anyone else it prints the one apt-get line to
+# run and fails (with --advise it only prints the line and succeeds).
+#
+#   tools/deps.sh [--advise] SET...     e.g. tools/deps.sh build run
+#   tools/deps.sh --list SET...         print the sets' packages, one a line
+#
+# Each make target names the sets it needs (see the Makefile), so that
+# installing the program asks for no test tool. To add a package, put its
+# Debian name in the set of the purpose it serves, in the table below: one
+# set a line, packages separated by spaces. A new set needs only a new line
+# here and its name where a make target calls this script.
 set -eu
-packages=(
-  cmake ninja-build g++ clang pkg-config make
-  qt6-base-dev qt6-qpa-plugins libgl-dev libegl-dev libglu1-mesa-dev
-  libegl-mesa0 libgl1-mesa-dri
-  libgtest-dev libgmock-dev libbenchmark-dev libstb-dev libclang-rt-14-dev
-  xvfb xdotool x11-utils imagemagick adwaita-icon-theme jq libx11-dev
-  desktop-file-utils clang-format
+
+declare -A sets=(
+  # compiling and linking the program, its tools and the sample pictures
+  [build]="cmake ninja-build g++ make pkg-config qt6-base-dev libgl-dev libegl-dev libglu1-mesa-dev libx11-dev"
+  # what the program loads at run time without linking it: Qt's platform
+  # plugins, its Wayland plugin, Mesa's EGL and OpenGL drivers
+  [run]="qt6-qpa-plugins qt6-wayland libegl-mesa0 libgl1-mesa-dri"
+  # make run's tour on a virtual X display, where there is no display
+  [tour]="xvfb xdotool x11-utils imagemagick"
+  # make test: GoogleTest, the fuzz target (clang, libFuzzer), the end-to-end
+  # tests under Xvfb, the check of the desktop entry
+  [test]="libgtest-dev libgmock-dev clang libclang-rt-14-dev xvfb xdotool x11-utils imagemagick adwaita-icon-theme libx11-dev desktop-file-utils"
+  # make bench: Google Benchmark, stb_image (the decoder's reference), the
+  # start-up probe under Xvfb, the table
+  [bench]="libbenchmark-dev libstb-dev xvfb x11-utils imagemagick adwaita-icon-theme libx11-dev jq"
+  # .ci/run's checks of the sources
+  [lint]="clang-format"
+  # the Windows build: the MinGW-w64 cross compiler and Wine to run what it
+  # builds; installed only for that build
+  [windows]="g++-mingw-w64-x86-64 wine wine64"
 )
+
+advise=0 list=0
+case "${1:-}" in
+  --advise) advise=1; shift ;;
+  --list) list=1; shift ;;
+esac
+if [ $# -eq 0 ]; then
+  echo "usage: tools/deps.sh [--advise|--list] SET... (sets: ${!sets[*]})" >&2
+  exit 2
+fi
+
+wanted=()
+for set in "$@"; do
+  if [ -z "${sets[$set]+x}" ]; then
+    echo "lumette: no package set '$set' (sets: ${!sets[*]})" >&2
+    exit 2
+  fi
+  read -r -a words <<<"${sets[$set]}"
+  wanted+=("${words[@]}")
+done
+# Each package once, in the order first named.
+packages=()
+declare -A seen=()
+for p in "${wanted[@]}"; do
+  [ -n "${seen[$p]+x}" ] && continue
+  seen[$p]=1
+  packages+=("$p")
+done
+if [ $list = 1 ]; then
+  printf '%s\n' "${packages[@]}"
+  exit 0
+fi
+
 missing=()
 for p in "${packages[@]}"; do
   if ! dpkg-query -W -f='${db:Status-Status}' "$p" 2>/dev/null | grep -qx installed; then
@@ -18,13 +73,17 @@ for p in "${packages[@]}"; do
   fi
 done
 [ ${#missing[@]} -eq 0 ] && exit 0
+if [ $advise = 1 ]; then
+  echo "lumette: for $*, also install: sudo apt-get install ${missing[*]}" >&2
+  exit 0
+fi
 if [ "$(id -u)" -eq 0 ]; then
   echo "lumette: installing ${missing[*]}" >&2
   export DEBIAN_FRONTEND=noninteractive
   apt-get update -q >/dev/null
   apt-get install -y -q --no-install-recommends "${missing[@]}" >/dev/null
 else
-  echo "lumette: missing packages; run:" >&2
+  echo "lumette: missing packages for $*; run:" >&2
   echo "sudo apt-get install ${missing[*]}"
   exit 1
 fi

@@ -10,6 +10,8 @@ if [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ] || [ -n "${QT_QPA_PLAT
   exec "$bin"
 fi
 if [ -x tools/tour.sh ]; then
+  tools/deps.sh tour
+  cmake --build build --target xdnd_drag >/dev/null  # the tour drops files with it
   echo "lumette: no display (DISPLAY and WAYLAND_DISPLAY are unset); touring it on a virtual one" >&2
   exec tools/tour.sh build
 fi
