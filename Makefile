@@ -4,6 +4,7 @@
 # make bench    build and run the benchmarks
 # make asan     build and test everything with AddressSanitizer and UBSan (build/asan/)
 # make install  install the program (PREFIX=~/.local for yourself alone)
+# make package  build a Debian package of it (build/lumette_*.deb)
 #
 # Each target first checks the Debian packages it needs, and only those
 # (tools/deps.sh SET...). WERROR=1 makes warnings errors (CI does).
@@ -20,9 +21,9 @@ RECONFIGURE_FOR = grep -q '^LUMETTE_HAVE_$(1):INTERNAL=ON' $(BUILD)/CMakeCache.t
 BUILD_TARGETS = cmake --build $(BUILD) -j $(JOBS) $(if $(1),--target $(1))
 
 # What an installation holds.
-INSTALLED := lumette
+INSTALLED := lumette bmpdump man_pages
 
-.PHONY: all deps run test bench asan install clean configure
+.PHONY: all deps run test bench asan install package clean configure
 
 all: configure
 	@$(call BUILD_TARGETS,)
@@ -32,7 +33,7 @@ configure:
 	@if [ ! -f $(BUILD)/build.ninja ] || [ -n "$(WERROR)" ]; then $(CONFIGURE); fi
 
 deps:
-	@$(DEPS) build run tour test bench lint
+	@$(DEPS) build run tour test bench lint package
 
 run: configure
 	@$(DEPS) run
@@ -40,7 +41,7 @@ run: configure
 	@tools/run.sh
 
 test: configure
-	@$(DEPS) run test
+	@$(DEPS) run test package
 	@$(call RECONFIGURE_FOR,TESTS)
 	@$(call BUILD_TARGETS,)
 	@CMAKE_BUILD_PARALLEL_LEVEL=$(JOBS) ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS) --timeout 600
@@ -60,7 +61,12 @@ asan:
 install: configure
 	@$(DEPS) --advise run
 	@$(call BUILD_TARGETS,$(INSTALLED))
-	@cmake --install $(BUILD) $(if $(PREFIX),--prefix $(PREFIX))
+	@cmake --install $(BUILD) --strip $(if $(PREFIX),--prefix $(PREFIX))
+
+package: configure
+	@$(DEPS) package
+	@$(call BUILD_TARGETS,$(INSTALLED))
+	@cd $(BUILD) && cpack --config CPackConfig.cmake
 
 clean:
 	@rm -rf $(BUILD)

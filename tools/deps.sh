@@ -22,13 +22,17 @@ declare -A sets=(
   # make run's tour on a virtual X display, where there is no display
   [tour]="xvfb xdotool x11-utils imagemagick"
   # make test: GoogleTest, the fuzz target (clang, libFuzzer), the end-to-end
-  # tests under Xvfb, the check of the desktop entry
-  [test]="libgtest-dev libgmock-dev clang libclang-rt-14-dev xvfb xdotool x11-utils imagemagick adwaita-icon-theme libx11-dev desktop-file-utils"
+  # tests under Xvfb, the checks of the desktop entry, the AppStream
+  # metadata, the man pages and the package
+  [test]="libgtest-dev libgmock-dev clang libclang-rt-14-dev xvfb xdotool x11-utils imagemagick adwaita-icon-theme libx11-dev desktop-file-utils appstream man-db groff-base dpkg-dev file"
   # make bench: Google Benchmark, stb_image (the decoder's reference), the
   # start-up probe under Xvfb, the table
   [bench]="libbenchmark-dev libstb-dev xvfb x11-utils imagemagick adwaita-icon-theme libx11-dev jq"
   # .ci/run's checks of the sources
   [lint]="clang-format"
+  # make package: CPack's Debian generator reads the libraries off the
+  # binaries with dpkg-shlibdeps and file
+  [package]="dpkg-dev file"
   # the Windows build: the MinGW-w64 cross compiler and Wine to run what it
   # builds; installed only for that build
   [windows]="g++-mingw-w64-x86-64 wine wine64"
