@@ -15,16 +15,17 @@ set -eu
 
 declare -A sets=(
   # compiling and linking the program, its tools and the sample pictures
-  [build]="cmake ninja-build g++ make pkg-config qt6-base-dev libgl-dev libegl-dev libglu1-mesa-dev libx11-dev"
+  [build]="cmake ninja-build g++ make pkg-config qt6-base-dev qt6-svg-dev libgl-dev libegl-dev libglu1-mesa-dev libx11-dev"
   # what the program loads at run time without linking it: Qt's platform
   # plugins, its Wayland plugin, Mesa's EGL and OpenGL drivers
   [run]="qt6-qpa-plugins qt6-wayland libegl-mesa0 libgl1-mesa-dri"
   # make run's tour on a virtual X display, where there is no display
   [tour]="xvfb xdotool x11-utils imagemagick"
   # make test: GoogleTest, the fuzz target (clang, libFuzzer), the end-to-end
-  # tests under Xvfb, the checks of the desktop entry, the AppStream
-  # metadata, the man pages and the package
-  [test]="libgtest-dev libgmock-dev clang libclang-rt-14-dev xvfb xdotool x11-utils imagemagick adwaita-icon-theme libx11-dev desktop-file-utils appstream man-db groff-base dpkg-dev file"
+  # tests under Xvfb (some under a window manager, openbox, driven with
+  # wmctrl), the checks of the desktop entry, the AppStream metadata, the
+  # man pages and the package
+  [test]="libgtest-dev libgmock-dev clang libclang-rt-14-dev xvfb xdotool x11-utils imagemagick adwaita-icon-theme libx11-dev desktop-file-utils appstream man-db groff-base dpkg-dev file openbox wmctrl"
   # make bench: Google Benchmark, stb_image (the decoder's reference), the
   # start-up probe under Xvfb, the table
   [bench]="libbenchmark-dev libstb-dev xvfb x11-utils imagemagick adwaita-icon-theme libx11-dev jq"

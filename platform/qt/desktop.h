@@ -113,6 +113,8 @@ RECT to_rect(const QRect& r);
 QRect to_qrect(const RECT& r);
 core::KeyState keyboard_state();
 const Metrics& metrics();
+// The program's icon, at every size a caption or a task bar asks for.
+QIcon load_app_icon();
 
 // The user moved or resized the widget of `hwnd` to `g` (parent coordinates).
 void report_geometry(HWND hwnd, const QRect& g);

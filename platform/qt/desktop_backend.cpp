@@ -10,8 +10,9 @@
 //      window list is never stale; a popup already open follows changes to
 //      its model made meanwhile. A chosen item posts WM_COMMAND.
 //  [x] The "mdiclient" window as a QMdiArea without frame or scroll bars;
-//      each MDI child a QMdiSubWindow with its caption and the system
-//      application icon from the icon theme (with a fallback).
+//      each MDI child a QMdiSubWindow with its caption and the application
+//      icon, which is the program's own (built in, at every size), on the
+//      frames and in the task bar too.
 //  [x] A client widget per window that draws the window's front image 1:1 at
 //      its top-left and fills the rest; Qt paint events never make WM_PAINT.
 //  [x] The user's moves and resizes (subwindow drags, the window manager)

@@ -5,7 +5,6 @@
 #include <unistd.h>
 
 #include <QApplication>
-#include <QStyle>
 #include <QTimer>
 #include <cerrno>
 #include <cstdio>
@@ -41,16 +40,6 @@ void startup_handler(QtMsgType type, const QMessageLogContext& context, const QS
     held->append({type, category.isEmpty() || category == QLatin1String("default")
                             ? message
                             : category + QLatin1String(": ") + message});
-}
-
-QIcon find_app_icon() {
-  if (QIcon::themeName().isEmpty() || !QIcon::hasThemeIcon(QStringLiteral("application-x-executable"))) {
-    if (QIcon::fallbackThemeName().isEmpty()) QIcon::setFallbackThemeName(QStringLiteral("Adwaita"));
-  }
-  QIcon icon = QIcon::fromTheme(QStringLiteral("application-x-executable"));
-  if (icon.isNull()) icon = QIcon::fromTheme(QStringLiteral("application-default-icon"));
-  if (icon.isNull()) icon = QApplication::style()->standardIcon(QStyle::SP_DesktopIcon);
-  return icon;
 }
 
 bool have_display() {
@@ -90,7 +79,11 @@ bool start(int& argc, char** argv, std::string& why) {
   s.deadline = std::make_unique<QTimer>();
   s.deadline->setSingleShot(true);
   s.deadline->setTimerType(Qt::PreciseTimer);
-  s.app_icon = find_app_icon();
+  s.app_icon = load_app_icon();
+  // Dialogs show it too; on Wayland the compositor finds it, with the menu
+  // entry, by the desktop file's name.
+  QApplication::setWindowIcon(s.app_icon);
+  QGuiApplication::setDesktopFileName(QStringLiteral("lumette"));
   s.backend = make_desktop_backend();
   set_backend(s.backend.get());
   return true;
