@@ -4,8 +4,13 @@
 #
 #   xd_begin WORKDIR            start Xvfb on a free display; a trap on EXIT
 #                               kills everything started here
+#   xd_start_wm                 start a window manager (openbox) on it
 #   xd_start_lumette BIN        start the program, wait for its frame, find
 #                               the menu bar's titles and the MDI area
+#   xd_measure                  find the frame and its MDI area again
+#   xd_geometry WINDOW          X Y WIDTH HEIGHT: its place and size
+#   xd_outer WINDOW             XD_OX XD_OY XD_OW XD_OH: its rectangle with
+#                               the window manager's decorations
 #   xd_keys KEY...              keys to the frame (xdotool key names)
 #   xd_menu TITLE ITEM          click menu TITLE (1-based), then its ITEM-th
 #                               entry (separators not counted)
@@ -25,7 +30,7 @@
 #   xd_wait_exit SECS           wait for the program to end; XD_STATUS
 #
 # The program runs with its frame 50 px in from the edges of a 1280 x 800
-# screen. Pictures are found by colour: the sample pictures use pure colours
+# screen (XD_SCREEN_W and XD_SCREEN_H, set before xd_begin, change that). Pictures are found by colour: the sample pictures use pure colours
 # and a view draws them unfiltered, so their pixels arrive exactly.
 # XD_VERBOSE=1 says what was found where; XD_TRACE=1 traces every command
 # with its time.
@@ -34,10 +39,11 @@ if [ -n "${XD_TRACE:-}" ]; then
   set -x
 fi
 
-XD_SCREEN_W=1280
-XD_SCREEN_H=800
+XD_SCREEN_W=${XD_SCREEN_W:-1280}
+XD_SCREEN_H=${XD_SCREEN_H:-800}
 XD_WORK=""
 XD_XVFB_PID=""
+XD_WM_PID=""
 XD_PID=""
 XD_STATUS=""
 XD_FRAME=""
@@ -69,11 +75,13 @@ xd_cleanup() {
     kill "$XD_PID" 2>/dev/null
     wait "$XD_PID" 2>/dev/null
   fi
-  if [ -n "$XD_XVFB_PID" ]; then
-    kill "$XD_XVFB_PID" 2>/dev/null
-    wait "$XD_XVFB_PID" 2>/dev/null
-  fi
-  XD_PID="" XD_XVFB_PID=""
+  local pid
+  for pid in "$XD_WM_PID" "$XD_XVFB_PID"; do
+    [ -n "$pid" ] || continue
+    kill "$pid" 2>/dev/null
+    wait "$pid" 2>/dev/null
+  done
+  XD_PID="" XD_WM_PID="" XD_XVFB_PID=""
   # A scratch folder (XD_SCRATCH set) goes when all went well; after a
   # failure it stays for its screenshots.
   [ -n "${XD_SCRATCH:-}" ] && [ "$status" -eq 0 ] && rm -rf "$XD_WORK"
@@ -104,6 +112,20 @@ xd_begin() {
   export XDG_RUNTIME_DIR="$XD_WORK/runtime"
   mkdir -p -m 700 "$XDG_RUNTIME_DIR"
   xd_log "Xvfb on $DISPLAY"
+}
+
+# Starts openbox, with its stock configuration rather than the user's, and
+# waits until it manages the screen.
+xd_start_wm() {
+  mkdir -p "$XD_WORK/config"
+  XDG_CONFIG_HOME="$XD_WORK/config" openbox --sm-disable >"$XD_WORK/wm.log" 2>&1 &
+  XD_WM_PID=$!
+  xd_until 10 _xd_wm_ready || xd_fail "openbox did not start ($(tail -1 "$XD_WORK/wm.log"))"
+  xd_log "openbox manages $DISPLAY"
+}
+_xd_wm_ready() {
+  kill -0 "$XD_WM_PID" 2>/dev/null || xd_fail "openbox ended at start-up ($(tail -1 "$XD_WORK/wm.log"))"
+  xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'
 }
 
 # Polls a command until it succeeds: xd_until SECONDS COMMAND...
@@ -182,12 +204,16 @@ xd_centre() {
 
 # Starts the program and waits for its frame to show its MDI area.
 xd_start_lumette() {
-  local bin=$1 g
-  "$bin" >"$XD_WORK/lumette.out" 2>"$XD_WORK/lumette.err" &
+  "$1" >"$XD_WORK/lumette.out" 2>"$XD_WORK/lumette.err" &
   XD_PID=$!
   xd_until 20 _xd_find_frame || xd_fail "no window named 'Lumette Example' appeared"
-  g=$(xdotool getwindowgeometry --shell "$XD_FRAME") || xd_fail "the frame has no geometry"
-  eval "$(echo "$g" | grep -E '^(X|Y|WIDTH|HEIGHT)=')"
+  xd_measure
+}
+
+# The frame's place and size (its client area, without the window manager's
+# decorations), the MDI area below its menu bar, the menu bar's titles.
+xd_measure() {
+  xd_geometry "$XD_FRAME" || xd_fail "the frame has no geometry"
   XD_FX=$X XD_FY=$Y XD_FW=$WIDTH XD_FH=$HEIGHT
   # The MDI area's colour, from the frame's bottom right corner once it has
   # painted, and then the menu bar's height: the first row that has it.
@@ -200,6 +226,30 @@ xd_start_lumette() {
     xd_fail "could not find the menu bar's lower edge (MDI area from y $XD_MDI_TOP)"
   xd_log "frame $XD_FRAME at $XD_FX,$XD_FY ${XD_FW}x$XD_FH, MDI area from y $XD_MDI_TOP, colour $XD_MDI_COLOUR"
   _xd_find_titles
+}
+
+# xd_geometry WINDOW: X, Y, WIDTH, HEIGHT become its place on the screen
+# and its size. (xdotool's own getwindowgeometry gets the place wrong under
+# a window manager that reparents.)
+xd_geometry() {
+  local info
+  info=$(xwininfo -id "$1" 2>/dev/null) || return 1
+  X=$(sed -n 's/^ *Absolute upper-left X: *//p' <<<"$info")
+  Y=$(sed -n 's/^ *Absolute upper-left Y: *//p' <<<"$info")
+  WIDTH=$(sed -n 's/^ *Width: *//p' <<<"$info")
+  HEIGHT=$(sed -n 's/^ *Height: *//p' <<<"$info")
+  [ -n "$X" ] && [ -n "$Y" ] && [ -n "$WIDTH" ] && [ -n "$HEIGHT" ]
+}
+
+# xd_outer WINDOW: XD_OX, XD_OY, XD_OW, XD_OH become the window's rectangle
+# on the screen, the decorations the window manager puts around it (as it
+# states them in _NET_FRAME_EXTENTS) included.
+xd_outer() {
+  local e l=0 r=0 t=0 b=0
+  xd_geometry "$1" || return 1
+  e=$(xprop -id "$1" _NET_FRAME_EXTENTS 2>/dev/null | sed -n 's/.* = //p' | tr -d ,)
+  [ -n "$e" ] && read -r l r t b <<<"$e"
+  XD_OX=$((X - l)) XD_OY=$((Y - t)) XD_OW=$((WIDTH + l + r)) XD_OH=$((HEIGHT + t + b))
 }
 
 _xd_find_frame() {

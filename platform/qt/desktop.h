@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QIcon>
+#include <QMargins>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
@@ -41,16 +42,19 @@ struct NativeWindow {
   QPointer<FrameWidget> frame;    // top-level windows
   QPointer<SubWindow> sub;        // MDI children
   QPointer<MdiArea> area;         // the MDI client
-  // Top-level windows: geometries asked of the window system that it has not
-  // confirmed yet, so that their late echo is not taken for the user's move.
+  // Top-level windows: the window manager's decorations around the widget,
+  // as last seen (logical pixels), and the geometries of the widget asked of
+  // the window system that it has not answered yet, oldest first.
+  QMargins decorations;
   std::vector<QRect> pending;
 };
 
-// Sizes of what Qt draws around client areas, measured on real widgets.
+// Sizes of what Qt draws around client areas, measured on real widgets, in
+// logical pixels.
 struct Metrics {
   bool measured = false;
-  Insets subwindow;  // title bar and frame of a QMdiSubWindow
-  Insets mdi_area;   // frame of the QMdiArea around its viewport
+  QMargins subwindow;  // title bar and frame of a QMdiSubWindow
+  QMargins mdi_area;   // frame of the QMdiArea around its viewport
   int menu_bar_height = 0;
 };
 
@@ -109,14 +113,22 @@ NativeWindow* native_of(Window& w);
 HWND hwnd_of_widget(const QObject* widget);
 void tag_widget(QWidget* widget, HWND hwnd);
 QString to_qstring(const std::u16string& s);
-RECT to_rect(const QRect& r);
-QRect to_qrect(const RECT& r);
+// The window model is in device pixels, Qt in logical pixels: these
+// convert at the boundary (rects by their edges, so that rects which meet
+// still meet). At a device-pixel ratio of 1 they change nothing.
+qreal device_ratio();
+int to_device(int logical);
+int to_logical(int device);
+RECT to_rect(const QRect& logical);
+QRect to_qrect(const RECT& device);
+Insets to_insets(const QMargins& logical);
 core::KeyState keyboard_state();
 const Metrics& metrics();
 // The program's icon, at every size a caption or a task bar asks for.
 QIcon load_app_icon();
 
-// The user moved or resized the widget of `hwnd` to `g` (parent coordinates).
+// The user moved or resized the widget of `hwnd` to `g` (parent coordinates,
+// logical pixels; for a top-level window, its frame widget's geometry).
 void report_geometry(HWND hwnd, const QRect& g);
 // A caption button, the system menu or a key asked for a system command.
 void post_sys_command(HWND hwnd, WPARAM command);
@@ -180,6 +192,7 @@ class FrameWidget : public QWidget {
   void moveEvent(QMoveEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
   void changeEvent(QEvent* event) override;
+  bool event(QEvent* event) override;
 
  private:
   void report();

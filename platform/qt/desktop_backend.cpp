@@ -2,8 +2,9 @@
 // desktop and reports what the user does back into it.
 //
 // Implemented:
-//  [x] Top-level windows as plain QWidgets, placed at the model's window rect
-//      (window-system decorations lie outside it); the menu bar inside them.
+//  [x] Top-level windows as plain QWidgets; the model's window rect holds the
+//      window manager's decorations (learnt once it has taken the window
+//      on), the widget the menu bar and the client area inside them.
 //  [x] Menu bars mirroring the menu model: "&" mnemonics, separators, nested
 //      popups, grayed and checked items; each popup rebuilt from the model
 //      (after WM_INITMENUPOPUP) every time it is about to show, so the MDI
@@ -16,8 +17,9 @@
 //  [x] A client widget per window that draws the window's front image 1:1 at
 //      its top-left and fills the rest; Qt paint events never make WM_PAINT.
 //  [x] The user's moves and resizes (subwindow drags, the window manager)
-//      reported through core::user_set_rect, echoes of the core's own
-//      placement filtered out by comparing geometry; activation by a click
+//      reported through core::user_set_rect; the window system's answers to
+//      the core's own placement of a top-level window, each taken once and
+//      only while a newer request is on its way, are not; activation by a click
 //      on a subwindow or in its client area through
 //      core::user_activate_mdi_child.
 //  [x] Caption buttons and the system menu post WM_SYSCOMMAND (SC_CLOSE,
@@ -42,9 +44,9 @@
 //  [ ] F10 alone does not enter the menu bar; the system menu has no Move
 //      or Size entries (the mouse moves and sizes).
 //  [ ] The MDI client shows no scroll bars for children moved out of view.
-//  [ ] Window-system decorations of top-level windows are not part of
-//      their window rect; maximising a top-level window is left to the
-//      window manager and its result reported back.
+//  [ ] Maximising a top-level window is left to the window manager and its
+//      result reported back; where the window system places windows itself
+//      (Wayland) the window rect's place is whatever Qt is told.
 //  [ ] Child windows other than MDI children have no border or caption.
 //  [ ] Qt never learns an MDI child's size state, so an iconic child's
 //      caption shows minimise and maximise buttons (minimise restores it).
@@ -55,6 +57,7 @@
 #include <QMenuBar>
 #include <QScreen>
 #include <QTimer>
+#include <QWindow>
 #include <algorithm>
 #include <chrono>
 #include <climits>
@@ -110,9 +113,9 @@ void measure() {
   if (sub->layout()) sub->layout()->activate();
 
   const QRect g = inner->geometry();  // in the subwindow's coordinates
-  m.subwindow = Insets{g.left(), g.top(), sub->width() - g.right() - 1, sub->height() - g.bottom() - 1};
+  m.subwindow = QMargins(g.left(), g.top(), sub->width() - g.right() - 1, sub->height() - g.bottom() - 1);
   const QRect v = area->viewport()->geometry();
-  m.mdi_area = Insets{v.left(), v.top(), area->width() - v.right() - 1, area->height() - v.bottom() - 1};
+  m.mdi_area = QMargins(v.left(), v.top(), area->width() - v.right() - 1, area->height() - v.bottom() - 1);
   host.hide();
 }
 
@@ -135,9 +138,26 @@ QWidget* container_for_children(Window& parent) {
   return p->client;
 }
 
+// A top-level window's widget is its client area with the menu bar: the
+// window rect less the window manager's decorations.
+void place_frame(NativeWindow& nw, Window& w) {
+  const QRect outer = to_qrect(w.rect);
+  const QRect inner = outer.marginsRemoved(nw.decorations);
+  if (nw.frame->geometry() == inner) return;
+  nw.pending.push_back(inner);
+  if (nw.pending.size() > 16) nw.pending.erase(nw.pending.begin());
+  if (!nw.frame->testAttribute(Qt::WA_WState_Created)) {
+    // Not on screen yet: a place given by move() is the decorations' top
+    // left, so the window manager puts the whole window there at once.
+    nw.frame->move(outer.topLeft());
+    nw.frame->resize(inner.size());
+  } else {
+    nw.frame->setGeometry(inner);
+  }
+}
+
 void apply_geometry(NativeWindow& nw, Window& w) {
   Syncing sync;
-  const QRect r = to_qrect(w.rect);
   switch (nw.kind) {
     case WindowKind::top_level:
       if (!nw.frame) return;
@@ -153,15 +173,11 @@ void apply_geometry(NativeWindow& nw, Window& w) {
             Qt::QueuedConnection);
         return;
       }
-      if (nw.frame->geometry() != r) {
-        nw.pending.push_back(r);
-        if (nw.pending.size() > 16) nw.pending.erase(nw.pending.begin());
-        nw.frame->setGeometry(r);
-      }
+      place_frame(nw, w);
       nw.frame->lay_out();
       return;
     default:
-      if (nw.outer && nw.outer->geometry() != r) nw.outer->setGeometry(r);
+      if (const QRect r = to_qrect(w.rect); nw.outer && nw.outer->geometry() != r) nw.outer->setGeometry(r);
       return;
   }
 }
@@ -231,28 +247,46 @@ void report_geometry(HWND hwnd, const QRect& g) {
   Window* w = window_of(hwnd);
   NativeWindow* nw = w ? native_of(*w) : nullptr;
   if (!nw) return;
-  const RECT r = to_rect(g);
-  if (same_rect(r, w->rect)) {
-    nw->pending.clear();
+  if (nw->kind != WindowKind::top_level || !nw->frame) {
+    if (const RECT r = to_rect(g); !same_rect(r, w->rect)) {
+      Reporting rep;
+      core::user_set_rect(hwnd, r);
+    }
     return;
   }
-  if (nw->kind == WindowKind::top_level && nw->frame) {
-    // While the window system's size state (maximised, minimised) and the
-    // core's differ, its geometry belongs to that change: SC_MAXIMIZE and
-    // friends are on their way, and the core must keep the normal rect.
-    const Qt::WindowStates st = nw->frame->windowState();
-    const ShowState qt_state = (st & Qt::WindowMinimized)                            ? ShowState::minimized
-                               : (st & (Qt::WindowMaximized | Qt::WindowFullScreen)) ? ShowState::maximized
-                                                                                     : ShowState::normal;
-    if (qt_state != w->show_state) return;
-    auto it = std::find(nw->pending.begin(), nw->pending.end(), g);
-    if (it != nw->pending.end()) {  // the window system catching up with us
-      nw->pending.erase(nw->pending.begin(), it + 1);
-      return;
-    }
+  // The window manager's decorations are part of the window rect. When they
+  // change (the window manager took the window on), the rect stays where
+  // the core put it and the client area makes room.
+  const QMargins decorations =
+      nw->frame->windowHandle() ? nw->frame->windowHandle()->frameMargins() : QMargins();
+  if (decorations != nw->decorations) {
+    nw->decorations = decorations;
+    Reporting rep;
+    core::user_frame_changed(hwnd);
+    return;
   }
-  Reporting rep;
-  core::user_set_rect(hwnd, r);
+  // While the window system's size state (maximised, minimised) and the
+  // core's differ, its geometry belongs to that change: SC_MAXIMIZE and
+  // friends are on their way, and the core must keep the normal rect.
+  const Qt::WindowStates st = nw->frame->windowState();
+  const ShowState qt_state = (st & Qt::WindowMinimized)                            ? ShowState::minimized
+                             : (st & (Qt::WindowMaximized | Qt::WindowFullScreen)) ? ShowState::maximized
+                                                                                   : ShowState::normal;
+  if (qt_state != w->show_state) return;
+  // The answers to our own requests. Each is taken once: one that an older
+  // request gets while a newer is still on its way is no news (the newer
+  // one's answer follows); anything else, the answer to the newest request
+  // too, is where the window now is, and no request is outstanding after it.
+  auto it = std::find(nw->pending.begin(), nw->pending.end(), g);
+  if (it != nw->pending.end() && it + 1 != nw->pending.end()) {
+    nw->pending.erase(nw->pending.begin(), it + 1);
+    return;
+  }
+  nw->pending.clear();
+  if (const RECT r = to_rect(g.marginsAdded(decorations)); !same_rect(r, w->rect)) {
+    Reporting rep;
+    core::user_set_rect(hwnd, r);
+  }
 }
 
 void post_sys_command(HWND hwnd, WPARAM command) {
@@ -330,12 +364,14 @@ class DesktopBackend final : public Backend {
   Insets nonclient_insets(const Window& w) override {
     const Metrics& m = metrics();
     if (!w.is_child()) {
-      Insets in;
-      if (w.menu) in.top = m.menu_bar_height;
-      return in;
+      // The window manager's decorations and our menu bar.
+      QMargins around;
+      if (const NativeWindow* nw = static_cast<const NativeWindow*>(w.backend_data)) around = nw->decorations;
+      if (w.menu) around.setTop(around.top() + m.menu_bar_height);
+      return to_insets(around);
     }
-    if (w.is_mdi_child()) return m.subwindow;
-    if (w.mdi) return m.mdi_area;
+    if (w.is_mdi_child()) return to_insets(m.subwindow);
+    if (w.mdi) return to_insets(m.mdi_area);
     return {};
   }
 
@@ -356,8 +392,7 @@ class DesktopBackend final : public Backend {
       nw->client = client;
       tag_widget(frame, w.handle);
       tag_widget(client, w.handle);
-      nw->pending.push_back(to_qrect(w.rect));
-      frame->setGeometry(to_qrect(w.rect));
+      place_frame(*nw, w);
     } else if (w.mdi) {
       nw->kind = WindowKind::mdi_client;
       auto* area = new MdiArea(w.handle, container_for_children(*w.parent));

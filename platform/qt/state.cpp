@@ -2,8 +2,10 @@
 // between a window and its widgets, with the conversions between the
 // model's types and Qt's.
 #include <QGuiApplication>
+#include <QScreen>
 #include <QTimer>
 #include <algorithm>
+#include <cmath>
 
 #include "qt/desktop.h"
 
@@ -43,12 +45,31 @@ QString to_qstring(const std::u16string& s) {
   return QString::fromUtf16(s.data(), static_cast<qsizetype>(s.size()));
 }
 
+qreal device_ratio() {
+  const QScreen* screen = QGuiApplication::primaryScreen();
+  return screen ? screen->devicePixelRatio() : 1.0;
+}
+
+int to_device(int logical) {
+  return static_cast<int>(std::lround(logical * device_ratio()));
+}
+
+int to_logical(int device) {
+  return static_cast<int>(std::lround(device / device_ratio()));
+}
+
 RECT to_rect(const QRect& r) {
-  return RECT{r.x(), r.y(), r.x() + r.width(), r.y() + r.height()};
+  return RECT{to_device(r.x()), to_device(r.y()), to_device(r.x() + r.width()),
+              to_device(r.y() + r.height())};
 }
 
 QRect to_qrect(const RECT& r) {
-  return QRect(r.left, r.top, std::max(0, int(r.right - r.left)), std::max(0, int(r.bottom - r.top)));
+  const int left = to_logical(r.left), top = to_logical(r.top);
+  return QRect(left, top, std::max(0, to_logical(r.right) - left), std::max(0, to_logical(r.bottom) - top));
+}
+
+Insets to_insets(const QMargins& m) {
+  return Insets{to_device(m.left()), to_device(m.top()), to_device(m.right()), to_device(m.bottom())};
 }
 
 core::KeyState keyboard_state() {

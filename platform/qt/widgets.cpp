@@ -8,6 +8,7 @@
 #include <QPainter>
 #include <QStyle>
 #include <QStyleOptionTitleBar>
+#include <QWindow>
 #include <QWindowStateChangeEvent>
 
 #include "qt/desktop.h"
@@ -145,13 +146,12 @@ void FrameWidget::lay_out() {
   Window* w = window_of(hwnd_);
   if (!w) return;
   const bool has_menu = menu_of(w->menu) != nullptr;
+  const int bar_height = has_menu ? std::min(metrics().menu_bar_height, height()) : 0;
   if (bar_) {
     bar_->setVisible(has_menu);
-    if (has_menu) bar_->setGeometry(0, 0, width(), std::min(metrics().menu_bar_height, int(w->nc.top)));
+    if (has_menu) bar_->setGeometry(0, 0, width(), bar_height);
   }
-  if (client_)
-    client_->setGeometry(w->nc.left, w->nc.top, std::max(0, width() - w->nc.left - w->nc.right),
-                         std::max(0, height() - w->nc.top - w->nc.bottom));
+  if (client_) client_->setGeometry(0, bar_height, width(), std::max(0, height() - bar_height));
 }
 
 void FrameWidget::closeEvent(QCloseEvent* event) {
@@ -162,6 +162,16 @@ void FrameWidget::closeEvent(QCloseEvent* event) {
 
 void FrameWidget::report() {
   if (hwnd_) report_geometry(hwnd_, geometry());
+}
+
+bool FrameWidget::event(QEvent* event) {
+  // A window manager that takes the window on adds its decorations without
+  // moving or resizing it; the first paint after that is where we can see.
+  if (event->type() == QEvent::Paint && hwnd_ && windowHandle())
+    if (NativeWindow* nw = native_of(hwnd_); nw && nw->decorations != windowHandle()->frameMargins())
+      QMetaObject::invokeMethod(
+          this, [this] { report(); }, Qt::QueuedConnection);
+  return QWidget::event(event);
 }
 
 void FrameWidget::moveEvent(QMoveEvent* event) {

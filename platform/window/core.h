@@ -12,6 +12,11 @@ namespace lumette::core {
 // The user moved or resized a window; `rect` is its new window rectangle in
 // the parent's client coordinates. Runs the SetWindowPos path.
 void user_set_rect(HWND hwnd, const RECT& rect);
+// What the backend draws around a window's client area changed size (the
+// window manager's decorations, scroll bars that came or went): the core
+// asks for the window's insets again and, when they differ, keeps the
+// window rect and sends the client area's new size.
+void user_frame_changed(HWND hwnd);
 // The user activated an MDI child (clicked it, or chose it in a list).
 void user_activate_mdi_child(HWND child);
 // Input that the platform would queue: posted to `hwnd`, with the state of

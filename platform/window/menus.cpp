@@ -106,12 +106,7 @@ BOOL SetMenu(HWND hwnd, HMENU menu) {
   if (Menu* m = menu_of(menu)) m->owner = hwnd;
   backend().menu_bar_changed(*w);
   // The menu bar takes room from the client area: a frame change.
-  const Insets before = w->nc;
-  w->nc = core::insets_for(*w);
-  if (before.top != w->nc.top || before.left != w->nc.left || before.right != w->nc.right ||
-      before.bottom != w->nc.bottom)
-    set_window_pos(w, nullptr, 0, 0, w->width(), w->height(),
-                   SWP_FRAMECHANGED | SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  refresh_insets(w);
   return TRUE;
 }
 

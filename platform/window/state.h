@@ -67,6 +67,10 @@ RECT client_rect_of(const Window* w);
 // Places a window: the SetWindowPos path, used by the API and by the user.
 BOOL set_window_pos(Window* w, HWND insert_after, int x, int y, int cx, int cy, UINT flags);
 void show_window(Window* w, int cmd);
+// Asks the backend for the window's non-client insets again; when they
+// changed, the window rect stays and the client area follows (a frame
+// change, with WM_SIZE).
+void refresh_insets(Window* w);
 void mdi_child_created(Window* client, Window* child, DWORD style);
 void mdi_child_destroying(Window* client, Window* child);
 void mdi_activate(Window* client, Window* child);

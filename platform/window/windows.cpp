@@ -195,6 +195,19 @@ BOOL set_window_pos(Window* w, HWND insert_after, int x, int y, int cx, int cy, 
   return TRUE;
 }
 
+void refresh_insets(Window* w) {
+  const Insets before = w->nc;
+  w->nc = core::insets_for(*w);
+  if (before.top != w->nc.top || before.left != w->nc.left || before.right != w->nc.right ||
+      before.bottom != w->nc.bottom)
+    set_window_pos(w, nullptr, 0, 0, w->width(), w->height(),
+                   SWP_FRAMECHANGED | SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+void core::user_frame_changed(HWND hwnd) {
+  if (Window* w = window_of(hwnd)) refresh_insets(w);
+}
+
 void core::user_set_rect(HWND hwnd, const RECT& r) {
   Window* w = window_of(hwnd);
   if (!w) return;

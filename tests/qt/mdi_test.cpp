@@ -4,6 +4,7 @@
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QToolButton>
+#include <QWindow>
 
 #include "fixture.h"
 
@@ -50,7 +51,7 @@ TEST_F(MdiUser, MoveAndResizeOfASubwindowDeliverOneNotificationEach) {
 TEST_F(MdiUser, DraggingTheCaptionMovesTheWindowThroughTheCore) {
   HWND a = child(u"A", 10, 10, 300, 200);
   QMdiSubWindow* s = sub(a);
-  const QPoint grab(150, qt::metrics().subwindow.top / 2);  // on the caption
+  const QPoint grab(150, qt::metrics().subwindow.top() / 2);  // on the caption
   auto send = [&](QEvent::Type type, QPoint local, Qt::MouseButtons buttons) {
     QMouseEvent e(type, QPointF(local), QPointF(s->mapToGlobal(local)),
                   type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton, buttons, Qt::NoModifier);
@@ -195,12 +196,16 @@ TEST_F(MdiUser, InsetsAreWhatQtDraws) {
   EXPECT_EQ(s->size(), QSize(wr.right - wr.left, wr.bottom - wr.top));
   EXPECT_GT(inner.top(), inner.left()) << "a caption above the client";
 
-  // The frame: the menu bar above its client area, which the MDI client fills.
+  // The frame: its window rect holds the window system's decorations (the
+  // offscreen platform's are 2 px) around the widget, whose menu bar stands
+  // above its client area, which the MDI client fills.
   QWidget* top = qt::native_of(frame)->frame;
   RECT fr, fc;
   GetWindowRect(frame, &fr);
   GetClientRect(frame, &fc);
-  EXPECT_EQ(top->geometry(), QRect(fr.left, fr.top, fr.right - fr.left, fr.bottom - fr.top));
+  EXPECT_EQ(top->geometry().marginsAdded(top->windowHandle()->frameMargins()),
+            QRect(fr.left, fr.top, fr.right - fr.left, fr.bottom - fr.top));
+  EXPECT_EQ(top->width(), fc.right);
   EXPECT_EQ(bar()->geometry().bottom() + 1, client_widget(frame)->geometry().top());
   EXPECT_EQ(client_widget(frame)->size(), QSize(fc.right, fc.bottom));
   EXPECT_EQ(bar()->height(), bar()->sizeHint().height());
@@ -230,24 +235,26 @@ TEST_F(MdiUser, TheFramesMaximisedPlaceIsTheWindowSystems) {
     GetWindowRect(h, &r);
     return qrect(r);
   };
-  const QRect normal = top->geometry();
+  // The window system's rect of it, decorations included.
+  auto outer = [top] { return top->geometry().marginsAdded(top->windowHandle()->frameMargins()); };
+  const QRect normal = outer();
   // The window manager maximises it (the offscreen platform fills the screen).
   top->showMaximized();
   pump();
   EXPECT_TRUE(IsZoomed(frame));
-  EXPECT_EQ(rect_of(frame), top->geometry());
+  EXPECT_EQ(rect_of(frame), outer());
   EXPECT_GE(bar()->mapToGlobal(QPoint(0, 0)).y(), 0) << "the menu bar stays on the screen";
   top->showNormal();
   pump();
   EXPECT_FALSE(IsZoomed(frame));
-  EXPECT_EQ(top->geometry(), normal);
+  EXPECT_EQ(outer(), normal);
   EXPECT_EQ(rect_of(frame), normal);
 
   // The program maximises it.
   ShowWindow(frame, SW_MAXIMIZE);
   pump();
   EXPECT_TRUE(top->isMaximized());
-  EXPECT_EQ(rect_of(frame), top->geometry());
+  EXPECT_EQ(rect_of(frame), outer());
   RECT fc, mc;
   GetClientRect(frame, &fc);
   GetClientRect(client, &mc);
@@ -255,7 +262,7 @@ TEST_F(MdiUser, TheFramesMaximisedPlaceIsTheWindowSystems) {
   ShowWindow(frame, SW_RESTORE);
   pump();
   EXPECT_EQ(rect_of(frame), normal);
-  EXPECT_EQ(top->geometry(), normal);
+  EXPECT_EQ(outer(), normal);
 }
 
 // A procedure that destroys its window while Qt is still inside that
