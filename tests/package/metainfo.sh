@@ -9,5 +9,7 @@ command -v appstreamcli >/dev/null || { echo "skip: no appstreamcli"; exit 77; }
 file=$1/lumette.metainfo.xml
 out=$(appstreamcli validate --no-net "$file" 2>&1) || fail "appstreamcli validate: $out"
 launchable=$(sed -n 's#.*<launchable type="desktop-id">\(.*\)</launchable>.*#\1#p' "$file")
-[ -n "$launchable" ] && [ -f "$1/$launchable" ] || fail "the launchable '$launchable' is not a desktop entry in $1"
+if [ -z "$launchable" ] || [ ! -f "$1/$launchable" ]; then
+  fail "the launchable '$launchable' is not a desktop entry in $1"
+fi
 echo "ok: metainfo"

@@ -14,7 +14,9 @@ work=$XD_WORK
 (cd "$work" && cpack -G DEB --config "$build/CPackConfig.cmake" -B "$work/out") >"$work/cpack.log" 2>&1 ||
   { cat "$work/cpack.log" >&2; xd_fail "cpack failed"; }
 debs=("$work"/out/lumette_*.deb)
-[ ${#debs[@]} -eq 1 ] && [ -f "${debs[0]}" ] || xd_fail "cpack made no single lumette_*.deb: ${debs[*]}"
+if [ ${#debs[@]} -ne 1 ] || [ ! -f "${debs[0]}" ]; then
+  xd_fail "cpack made no single lumette_*.deb: ${debs[*]}"
+fi
 deb=${debs[0]}
 
 # The fields. The version is the one project() names, and the package's
@@ -29,7 +31,7 @@ case $deb in */lumette_"${version}"_*.deb) ;; *) xd_fail "the file name $deb doe
 description=$(field Description)
 [ "$(printf '%s\n' "$description" | wc -l)" -ge 3 ] || xd_fail "the description has no long part: $description"
 # Read off the binaries (Qt, GLU), and what is loaded without being linked.
-field Depends | tr ',|' '\n\n' | sed 's/(.*//; s/ //g' >"$work/depends"
+field Depends | tr ',|' '\n' | sed 's/(.*//; s/ //g' >"$work/depends"
 for p in libqt6widgets6 libglu1-mesa qt6-qpa-plugins qt6-wayland libegl-mesa0 libgl1-mesa-dri; do
   grep -qx "$p" "$work/depends" || xd_fail "Depends does not name $p: $(field Depends)"
 done
