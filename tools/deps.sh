@@ -26,9 +26,10 @@ declare -A sets=(
   # wmctrl), the checks of the desktop entry, the AppStream metadata, the
   # man pages and the package
   [test]="libgtest-dev libgmock-dev clang libclang-rt-14-dev xvfb xdotool x11-utils imagemagick adwaita-icon-theme libx11-dev desktop-file-utils appstream man-db groff-base dpkg-dev file openbox wmctrl"
-  # make bench: Google Benchmark, stb_image (the decoder's reference), the
-  # start-up probe under Xvfb, the table
-  [bench]="libbenchmark-dev libstb-dev xvfb x11-utils imagemagick adwaita-icon-theme libx11-dev jq"
+  # make bench: Google Benchmark, stb_image (the decoder's reference), Qt's
+  # OpenGL widgets (the plain Qt peer), the start-up probe and the views
+  # under Xvfb, the table
+  [bench]="libbenchmark-dev libstb-dev libqt6opengl6-dev xvfb x11-utils imagemagick adwaita-icon-theme libx11-dev jq"
   # .ci/run's checks of the sources
   [lint]="clang-format"
   # make package: CPack's Debian generator reads the libraries off the

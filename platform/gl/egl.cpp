@@ -2,6 +2,7 @@
 #include "gl/egl.h"
 
 #include <EGL/eglext.h>
+#include <malloc.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -55,6 +56,12 @@ EGLint attrib(EGLDisplay display, EGLConfig config, EGLint name, EGLint fallback
 
 std::shared_ptr<Display> Display::open() {
   if (forced_off()) return nullptr;
+  // Windows' buffers are large and come and go with their size: the driver's
+  // colour and depth buffers, the front images. Blocks from 256 KiB up are
+  // mapped on their own and go back to the system when freed; left to its
+  // sliding threshold, the C library soon keeps buffers of that size in its
+  // heap, and a view closed or made smaller would not give its memory back.
+  mallopt(M_MMAP_THRESHOLD, 256 * 1024);
   EGLDisplay display = initialise(surfaceless_display());
   if (display == EGL_NO_DISPLAY) display = initialise(eglGetDisplay(EGL_DEFAULT_DISPLAY));
   if (display == EGL_NO_DISPLAY) return nullptr;
@@ -100,7 +107,19 @@ void Display::collect_formats() {
     f.depth = attrib(display_, config, EGL_DEPTH_SIZE);
     f.stencil = attrib(display_, config, EGL_STENCIL_SIZE);
     if (f.red <= 0 || f.green <= 0 || f.blue <= 0) continue;
+    f.render = config;
+    f.render_alpha = f.alpha;
     formats_.push_back(f);
+  }
+  for (PixelFormat& f : formats_) {
+    if (f.alpha != 0 || f.red != 8 || f.green != 8 || f.blue != 8) continue;
+    for (const PixelFormat& twin : formats_)
+      if (twin.alpha == 8 && twin.red == 8 && twin.green == 8 && twin.blue == 8 && twin.depth == f.depth &&
+          twin.stencil == f.stencil) {
+        f.render = twin.config;
+        f.render_alpha = twin.alpha;
+        break;
+      }
   }
 }
 
@@ -165,8 +184,12 @@ State& state() {
 Display* display() {
   State& s = state();
   if (!s.tried) {
-    s.tried = true;
-    s.display = Display::open();
+    try {
+      s.display = Display::open();
+      s.tried = true;
+    } catch (...) {
+      s.display.reset();  // out of memory: the next call tries again
+    }
   }
   return s.display.get();
 }

@@ -15,11 +15,18 @@
 
 namespace lumette::gl {
 
-// What a pixel format stands for: one EGL config and its sizes.
+// What a pixel format stands for: one EGL config and its sizes, which are
+// what DescribePixelFormat reports, and the config its surfaces and
+// contexts are really made with. That is the same one, except where a twin
+// with alpha reads back faster: 8-8-8-0 pixels read as BGRA take a
+// per-pixel pass in Mesa's software driver that 8-8-8-8 pixels do not, and
+// the front image has no use for the alpha either way.
 struct PixelFormat {
   EGLConfig config = nullptr;
   int red = 0, green = 0, blue = 0, alpha = 0;
   int depth = 0, stencil = 0;
+  EGLConfig render = nullptr;
+  int render_alpha = 0;
 };
 
 // An initialised EGL display with the desktop OpenGL API bound. Shared by
@@ -98,22 +105,24 @@ struct GlContext : Object {
 };
 
 // The client surface of a window with a pixel format: a pbuffer the size of
-// the client area, remade when that size changed, and the buffer SwapBuffers
-// reads it into before it becomes the front image.
+// the client area, made when a context is first made current on it and
+// remade when that size changed. SwapBuffers reads it straight into the
+// window's front image.
 struct ClientSurface : WindowAttachment {
   ~ClientSurface() override;
 
   std::shared_ptr<Display> display;
   int pixel_format = 0;
   EGLConfig config = nullptr;
-  bool opaque = true;  // the config has no alpha: reads come back 0xff
-  std::unique_ptr<EglSurface> egl;
+  bool alpha_to_fill = false;       // the config stores alpha: reads need it made opaque
+  std::unique_ptr<EglSurface> egl;  // null until made, or when memory ran short
   int width = 0, height = 0;
+  bool fresh = false;    // made and not yet cleared
+  bool starved = false;  // the last try to make it found no memory for it
   // A context was current on it since the last swap, so it may hold a frame
   // the front image does not show yet.
   bool maybe_drawn = false;
   HGLRC last_context = nullptr;  // the last context made current on it
-  std::vector<std::uint32_t> back;
 };
 
 // Everything the WGL calls share, reached through state().
@@ -137,5 +146,18 @@ void release_current();
 // Creates a pbuffer of the given size (at least 1 x 1) for a config.
 std::unique_ptr<EglSurface> make_pbuffer(const std::shared_ptr<Display>& display, EGLConfig config, int width,
                                          int height);
+
+// Runs the body of a call of the platform's interface: an exception (an
+// allocation that failed) ends in the call's failure result, with
+// ERROR_NOT_ENOUGH_MEMORY, instead of crossing into the application.
+template <typename Result, typename Body>
+Result guarded(Result failure, Body&& body) noexcept {
+  try {
+    return body();
+  } catch (...) {
+    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+    return failure;
+  }
+}
 
 }  // namespace lumette::gl

@@ -109,22 +109,20 @@ BOOL SetPixelFormat(HDC dc, int format, const PIXELFORMATDESCRIPTOR* pfd) {
     SetLastError(ERROR_INVALID_PIXEL_FORMAT);
     return FALSE;
   }
-  const gl::PixelFormat& f = display->formats()[static_cast<std::size_t>(format) - 1];
-  auto surface = std::make_unique<gl::ClientSurface>();
-  surface->display = gl::state().display;
-  surface->pixel_format = format;
-  surface->config = f.config;
-  surface->opaque = f.alpha == 0;
-  surface->width = w->client_width();
-  surface->height = w->client_height();
-  surface->egl = gl::make_pbuffer(surface->display, f.config, surface->width, surface->height);
-  if (!surface->egl) {
-    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
-    return FALSE;
-  }
-  w->pixel_format = format;
-  w->gl_surface = std::move(surface);
-  return TRUE;
+  return gl::guarded(FALSE, [&] {
+    const gl::PixelFormat& f = display->formats()[static_cast<std::size_t>(format) - 1];
+    // The pbuffer itself is made when a context is first made current on
+    // the window: a format needs no memory, and a window whose buffers
+    // cannot be had yet still gets its format and its contexts.
+    auto surface = std::make_unique<gl::ClientSurface>();
+    surface->display = gl::state().display;
+    surface->pixel_format = format;
+    surface->config = f.render;
+    surface->alpha_to_fill = f.render_alpha > 0;
+    w->pixel_format = format;
+    w->gl_surface = std::move(surface);
+    return TRUE;
+  });
 }
 
 int GetPixelFormat(HDC dc) {

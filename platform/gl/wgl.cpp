@@ -7,22 +7,30 @@
 //  [x] ChoosePixelFormat, SetPixelFormat, GetPixelFormat, DescribePixelFormat
 //      over the EGL configs desktop OpenGL renders to pbuffers with
 //      (pixel_format.cpp). SetPixelFormat works once per window; calling it
-//      again with the same format succeeds, with another fails.
+//      again with the same format succeeds, with another fails. A format
+//      without alpha renders into its 8-8-8-8 twin, which reads back
+//      without a conversion; DescribePixelFormat reports the format itself.
 //  [x] wglCreateContext: a new context sharing nothing with any other, so
 //      texture names are per context; desktop OpenGL, compatibility profile,
 //      so fixed-function 1.1 and GLU work as they stand.
 //  [x] wglMakeCurrent: any device context of a window (GetDC, GetWindowDC,
 //      BeginPaint) selects that window's one client surface, the size of its
-//      client area; after the size changed it is remade on the next
-//      wglMakeCurrent. A null context releases. A failure leaves no context
-//      current, as on the platform.
+//      client area: made on the first wglMakeCurrent, remade on the next one
+//      after the size changed, and cleared (black, depth 1, stencil 0) once
+//      each time it is made. A null context releases. A failure leaves no
+//      context current, as on the platform.
 //  [x] wglDeleteContext releases the context first when it is current.
 //  [x] wglGetCurrentContext, wglGetCurrentDC.
-//  [x] SwapBuffers reads the surface back into the front image (0xffRRGGBB,
-//      top row first, drawn 1:1 at the client's top-left) and tells the
-//      backend. A window nothing was drawn into since its last swap, or one
-//      whose new frame equals the shown one, keeps its front image and its
-//      serial.
+//  [x] SwapBuffers reads the surface straight into the front image
+//      (0xffRRGGBB, top row first, drawn 1:1 at the client's top-left), the
+//      size of the surface and nothing more, and tells the backend. A window
+//      nothing was drawn into since its last swap keeps its front image and
+//      its serial.
+//  [x] Memory: surfaces and front images follow the client size and go back
+//      to the system when they shrink or go. Where they cannot be had,
+//      wglMakeCurrent and SwapBuffers fail with ERROR_NOT_ENOUGH_MEMORY, the
+//      window keeps its last frame and draws again once memory is there; no
+//      call lets an exception out.
 //  [x] Failure: without a usable EGL display or a fitting config the calls
 //      fail as on the platform (0, FALSE, null) and nothing crashes.
 //
@@ -31,9 +39,14 @@
 //  [ ] No wglShareLists, wglGetProcAddress, layer planes, multisample or
 //      floating-point formats, accumulation or auxiliary buffers.
 //  [ ] Each presented frame costs one read-back of the client area.
-//  [ ] A surface remade after a resize holds nothing until the next frame.
+//  [ ] A surface remade after a resize holds black until the next frame.
+//  [ ] A format without alpha has eight bits of it inside the context all
+//      the same (GL_ALPHA_BITS says 8; blending with the destination's alpha
+//      sees what was written, not 1).
+//  [ ] The one clear of a new surface goes to the framebuffer bound at the
+//      time: the window's, for an application of OpenGL 1.1.
 //  [ ] The backend must take front.pixels afresh whenever it draws: the
-//      buffer is exchanged with the read-back buffer on each new frame.
+//      buffer is replaced when the surface's size changes.
 //
 // Environment:
 //  LUMETTE_GL=none  behave as if there were no OpenGL: ChoosePixelFormat
@@ -45,6 +58,7 @@
 #include <GL/gl.h>
 #include <GL/glext.h>
 #include <malloc.h>
+#include <sys/mman.h>
 
 #include <algorithm>
 #include <cstring>
@@ -86,24 +100,76 @@ EGLContext create_egl_context(const Display& display, EGLConfig config) {
   return eglCreateContext(display.handle(), config, EGL_NO_CONTEXT, nullptr);
 }
 
-// Gives the surface the window's current client size. When a new pbuffer
-// cannot be had, the old one stays: a smaller picture beats none.
-bool fit_to_client(ClientSurface& surface, const Window& w) {
-  const int width = w.client_width(), height = w.client_height();
-  if (width == surface.width && height == surface.height) return false;
-  auto fresh = make_pbuffer(surface.display, surface.config, width, height);
-  if (!fresh) return false;
-  surface.egl.swap(fresh);  // the old pbuffer goes when it is no longer current
-  surface.width = width;
-  surface.height = height;
+// What the driver takes for a surface's colour and depth-stencil buffers:
+// it lays them out in whole tiles of 64 x 64 pixels. With a margin.
+std::size_t surface_bytes(int width, int height) {
+  const auto tiles = [](int pixels) { return (std::size_t(std::max(pixels, 1)) + 63) / 64; };
+  return tiles(width) * tiles(height) * 64 * 64 * 2 * 8 + (std::size_t{1} << 20);
+}
+
+// Whether `bytes` more memory can be had now. Mesa's software rasterizer
+// does not survive a buffer it cannot allocate (it draws through a null
+// pointer), so a surface is asked of it only once this says yes. The
+// mapping is never touched, so it costs no memory, and goes back at once.
+bool memory_available(std::size_t bytes) {
+  void* probe = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (probe == MAP_FAILED) return false;
+  munmap(probe, bytes);
   return true;
 }
 
-// Reads the surface bound for reading into surface.back, top row first.
-void read_back(ClientSurface& surface, bool pack_invert) {
+enum class Fit { same, remade, failed };
+
+// Gives the surface the window's current client size. A surface that
+// cannot be had at that size is let go of: it matches the window no more,
+// and its memory is better given back while memory is short.
+Fit fit_to_client(ClientSurface& surface, const Window& w) {
+  const int width = w.client_width(), height = w.client_height();
+  if (surface.egl && width == surface.width && height == surface.height) return Fit::same;
+  std::unique_ptr<EglSurface> made;
+  if (memory_available(surface_bytes(width, height)))
+    made = make_pbuffer(surface.display, surface.config, width, height);
+  if (!made) {
+    surface.egl.reset();  // a current one goes when it is released
+    surface.width = surface.height = 0;
+    surface.starved = true;
+    return Fit::failed;
+  }
+  surface.egl.swap(made);  // the old pbuffer goes when it is no longer current
+  surface.width = width;
+  surface.height = height;
+  surface.fresh = true;
+  surface.starved = false;
+  return Fit::remade;
+}
+
+// A pbuffer just made holds whatever its memory held, perhaps another
+// window's pixels: it is cleared once, black, depth 1, stencil 0, before the
+// application can see it. The context's own state is left as it was.
+void clear_new_buffers() {
+  glPushAttrib(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT | GL_SCISSOR_BIT);
+  glDisable(GL_SCISSOR_TEST);
+  glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+  glDepthMask(GL_TRUE);
+  glStencilMask(~0u);
+  glClearColor(0, 0, 0, 0);
+  glClearDepth(1.0);
+  glClearStencil(0);
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+  glPopAttrib();
+}
+
+// Reads the surface bound for reading into the front image, top row first,
+// opaque. False, with the front image as it was, when an image of the
+// surface's size cannot be had.
+bool read_back(const ClientSurface& surface, FrontImage& front, bool pack_invert) {
   const int width = surface.width, height = surface.height;
-  surface.back.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
-  if (surface.back.empty()) return;
+  const std::size_t count = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
+  if (!front.pixels.resize(count)) return false;
+  front.width = width;
+  front.height = height;
+  if (count == 0) return true;
+  std::uint32_t* pixels = front.pixels.data();
   glPushClientAttrib(GL_CLIENT_PIXEL_STORE_BIT);
   glPixelStorei(GL_PACK_ALIGNMENT, 4);
   glPixelStorei(GL_PACK_ROW_LENGTH, 0);
@@ -112,23 +178,25 @@ void read_back(ClientSurface& surface, bool pack_invert) {
   glPixelStorei(GL_PACK_SWAP_BYTES, GL_FALSE);
   if (pack_invert) glPixelStorei(GL_PACK_INVERT_MESA, GL_TRUE);
   // BGRA bytes on a little-endian machine are the 0xAARRGGBB words the
-  // front image holds.
-  glReadPixels(0, 0, width, height, GL_BGRA, GL_UNSIGNED_BYTE, surface.back.data());
+  // front image holds; from an 8-8-8-8 surface the driver copies them as
+  // they are stored.
+  glReadPixels(0, 0, width, height, GL_BGRA, GL_UNSIGNED_BYTE, pixels);
   glPopClientAttrib();
   if (!pack_invert) {
-    auto* rows = surface.back.data();
     for (int top = 0, bottom = height - 1; top < bottom; ++top, --bottom)
-      std::swap_ranges(rows + std::size_t(top) * width, rows + std::size_t(top + 1) * width,
-                       rows + std::size_t(bottom) * width);
+      std::swap_ranges(pixels + std::size_t(top) * width, pixels + std::size_t(top + 1) * width,
+                       pixels + std::size_t(bottom) * width);
   }
-  if (!surface.opaque)
-    for (std::uint32_t& pixel : surface.back) pixel |= 0xff000000u;
+  if (surface.alpha_to_fill)
+    for (std::size_t i = 0; i < count; ++i) pixels[i] |= 0xff000000u;
+  return true;
 }
 
 // Reads a surface that is not current: through the context that drew into
 // it last, or a passing one when that is gone; then restores what was.
-bool read_back_not_current(ClientSurface& surface) {
+bool read_back_not_current(const ClientSurface& surface, FrontImage& front) {
   State& s = state();
+  if (!surface.egl) return false;
   EGLDisplay display = surface.display->handle();
   GlContext* reader = from_handle<GlContext>(surface.last_context);
   std::unique_ptr<EglContext> passing;
@@ -138,34 +206,31 @@ bool read_back_not_current(ClientSurface& surface) {
   } else {
     EGLContext made = create_egl_context(*surface.display, surface.config);
     if (made == EGL_NO_CONTEXT) return false;
-    passing = std::make_unique<EglContext>(surface.display, made);
+    try {
+      passing = std::make_unique<EglContext>(surface.display, made);
+    } catch (...) {
+      eglDestroyContext(display, made);
+      throw;
+    }
     context = made;
   }
   if (!eglMakeCurrent(display, surface.egl->handle(), surface.egl->handle(), context)) return false;
-  read_back(surface, has_gl_extension("GL_MESA_pack_invert"));
+  const bool read = read_back(surface, front, has_gl_extension("GL_MESA_pack_invert"));
 
   auto* current = from_handle<GlContext>(s.context);
-  if (current && s.surface)
+  if (current && s.surface && s.surface->egl)
     eglMakeCurrent(s.context_display, s.surface->egl->handle(), s.surface->egl->handle(),
                    current->egl->handle());
   else if (current)
     eglMakeCurrent(s.context_display, EGL_NO_SURFACE, EGL_NO_SURFACE, current->egl->handle());
   else
     eglMakeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
-  return true;
+  return read;
 }
 
-// The read-back becomes the front image unless it shows the same picture.
-void present(Window& w, ClientSurface& surface) {
-  FrontImage& front = w.front;
-  if (front.width == surface.width && front.height == surface.height &&
-      (surface.back.empty() || std::memcmp(front.pixels.data(), surface.back.data(),
-                                           surface.back.size() * sizeof(std::uint32_t)) == 0))
-    return;
-  front.pixels.swap(surface.back);
-  front.width = surface.width;
-  front.height = surface.height;
-  ++front.serial;
+// The front image holds a new frame: the backend shows it.
+void present(Window& w) {
+  ++w.front.serial;
   backend().front_image_changed(w);
 }
 
@@ -175,23 +240,30 @@ void present(Window& w, ClientSurface& surface) {
 using namespace lumette;
 
 HGLRC wglCreateContext(HDC dc) {
-  gl::ClientSurface* surface = gl::surface_of(gl::window_of_dc(dc));
-  if (!surface) {
-    SetLastError(dc_of(dc) ? ERROR_INVALID_PIXEL_FORMAT : ERROR_INVALID_HANDLE);
-    return nullptr;
-  }
-  EGLContext made = gl::create_egl_context(*surface->display, surface->config);
-  if (made == EGL_NO_CONTEXT) {
-    SetLastError(ERROR_INVALID_PIXEL_FORMAT);
-    return nullptr;
-  }
-  auto context = std::make_unique<gl::GlContext>();
-  context->display = surface->display;
-  context->pixel_format = surface->pixel_format;
-  context->egl = std::make_unique<gl::EglContext>(surface->display, made);
-  gl::GlContext* raw = context.get();
-  raw->handle = make_handle<HGLRC>(std::move(context));
-  return raw->handle;
+  return gl::guarded<HGLRC>(nullptr, [&]() -> HGLRC {
+    gl::ClientSurface* surface = gl::surface_of(gl::window_of_dc(dc));
+    if (!surface) {
+      SetLastError(dc_of(dc) ? ERROR_INVALID_PIXEL_FORMAT : ERROR_INVALID_HANDLE);
+      return nullptr;
+    }
+    auto context = std::make_unique<gl::GlContext>();
+    EGLContext made = gl::create_egl_context(*surface->display, surface->config);
+    if (made == EGL_NO_CONTEXT) {
+      SetLastError(ERROR_INVALID_PIXEL_FORMAT);
+      return nullptr;
+    }
+    try {
+      context->egl = std::make_unique<gl::EglContext>(surface->display, made);
+    } catch (...) {
+      eglDestroyContext(surface->display->handle(), made);
+      throw;
+    }
+    context->display = surface->display;
+    context->pixel_format = surface->pixel_format;
+    gl::GlContext* raw = context.get();
+    raw->handle = make_handle<HGLRC>(std::move(context));
+    return raw->handle;
+  });
 }
 
 BOOL wglDeleteContext(HGLRC rc) {
@@ -202,47 +274,61 @@ BOOL wglDeleteContext(HGLRC rc) {
     return FALSE;
   }
   context.reset();  // the destructor releases it first when it is current
-  // The driver frees a context's buffers to the C heap, which keeps them;
-  // hand them back, or closing views never gives memory back to the system.
+  // The driver frees a context's many small blocks to the C heap, which
+  // keeps them; hand them back, or closing views never gives all their
+  // memory back to the system.
   malloc_trim(0);
   return TRUE;
 }
 
 BOOL wglMakeCurrent(HDC dc, HGLRC rc) {
-  gl::State& s = gl::state();
-  if (!rc) {
-    gl::release_current();
-    return TRUE;
-  }
-  auto* context = from_handle<gl::GlContext>(rc);
-  Window* w = gl::window_of_dc(dc);
-  gl::ClientSurface* surface = gl::surface_of(w);
-  if (!context || !surface || context->display != surface->display ||
-      context->pixel_format != surface->pixel_format) {
-    gl::release_current();
-    SetLastError(!context || !dc_of(dc) ? ERROR_INVALID_HANDLE : ERROR_INVALID_PIXEL_FORMAT);
-    return FALSE;
-  }
-  const bool remade = gl::fit_to_client(*surface, *w);
-  if (remade || s.context != rc || s.surface != surface) {
-    EGLSurface egl = surface->egl->handle();
-    if (!eglMakeCurrent(surface->display->handle(), egl, egl, context->egl->handle())) {
+  return gl::guarded(FALSE, [&]() -> BOOL {
+    gl::State& s = gl::state();
+    if (!rc) {
       gl::release_current();
-      SetLastError(ERROR_INVALID_PIXEL_FORMAT);
+      return TRUE;
+    }
+    auto* context = from_handle<gl::GlContext>(rc);
+    Window* w = gl::window_of_dc(dc);
+    gl::ClientSurface* surface = gl::surface_of(w);
+    if (!context || !surface || context->display != surface->display ||
+        context->pixel_format != surface->pixel_format) {
+      gl::release_current();
+      SetLastError(!context || !dc_of(dc) ? ERROR_INVALID_HANDLE : ERROR_INVALID_PIXEL_FORMAT);
       return FALSE;
     }
-  }
-  s.context = rc;
-  s.context_display = surface->display->handle();
-  s.dc = dc;
-  s.surface = surface;
-  surface->maybe_drawn = true;
-  surface->last_context = rc;
-  if (!context->extensions_known) {
-    context->extensions_known = true;
-    context->pack_invert = gl::has_gl_extension("GL_MESA_pack_invert");
-  }
-  return TRUE;
+    const gl::Fit fit = gl::fit_to_client(*surface, *w);
+    if (fit == gl::Fit::failed) {
+      // Nothing current, as after any failure: the application's drawing
+      // goes nowhere until the memory is there again.
+      gl::release_current();
+      SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+      return FALSE;
+    }
+    if (fit == gl::Fit::remade || s.context != rc || s.surface != surface) {
+      EGLSurface egl = surface->egl->handle();
+      if (!eglMakeCurrent(surface->display->handle(), egl, egl, context->egl->handle())) {
+        gl::release_current();
+        SetLastError(ERROR_INVALID_PIXEL_FORMAT);
+        return FALSE;
+      }
+    }
+    s.context = rc;
+    s.context_display = surface->display->handle();
+    s.dc = dc;
+    s.surface = surface;
+    surface->maybe_drawn = true;
+    surface->last_context = rc;
+    if (surface->fresh) {
+      gl::clear_new_buffers();
+      surface->fresh = false;
+    }
+    if (!context->extensions_known) {
+      context->extensions_known = true;
+      context->pack_invert = gl::has_gl_extension("GL_MESA_pack_invert");
+    }
+    return TRUE;
+  });
 }
 
 HGLRC wglGetCurrentContext() {
@@ -254,25 +340,35 @@ HDC wglGetCurrentDC() {
 }
 
 BOOL SwapBuffers(HDC dc) {
-  Window* w = gl::window_of_dc(dc);
-  gl::ClientSurface* surface = gl::surface_of(w);
-  if (!surface) {
-    SetLastError(dc_of(dc) ? ERROR_INVALID_PIXEL_FORMAT : ERROR_INVALID_HANDLE);
-    return FALSE;
-  }
-  gl::State& s = gl::state();
-  auto* current = from_handle<gl::GlContext>(s.context);
-  if (current && s.surface == surface) {
-    // Current: GL calls may have reached it at any time since the last swap.
-    gl::read_back(*surface, current->pack_invert);
-  } else if (!surface->maybe_drawn) {
-    return TRUE;  // nothing drawn since the last swap
-  } else if (!gl::read_back_not_current(*surface)) {
-    return FALSE;
-  }
-  surface->maybe_drawn = false;
-  gl::present(*w, *surface);
-  return TRUE;
+  return gl::guarded(FALSE, [&]() -> BOOL {
+    Window* w = gl::window_of_dc(dc);
+    gl::ClientSurface* surface = gl::surface_of(w);
+    if (!surface) {
+      SetLastError(dc_of(dc) ? ERROR_INVALID_PIXEL_FORMAT : ERROR_INVALID_HANDLE);
+      return FALSE;
+    }
+    gl::State& s = gl::state();
+    auto* current = from_handle<gl::GlContext>(s.context);
+    bool read = false;
+    if (surface->starved) {
+      read = false;  // no surface to read, for want of memory
+    } else if (current && s.surface == surface) {
+      // Current: GL calls may have reached it at any time since the last swap.
+      read = gl::read_back(*surface, w->front, current->pack_invert);
+    } else if (!surface->maybe_drawn) {
+      return TRUE;  // nothing drawn since the last swap
+    } else {
+      read = gl::read_back_not_current(*surface, w->front);
+    }
+    if (!read) {
+      // The last frame stays on screen; the next swap tries again.
+      SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+      return FALSE;
+    }
+    surface->maybe_drawn = false;
+    gl::present(*w);
+    return TRUE;
+  });
 }
 
 namespace lumette::testing {

@@ -80,23 +80,31 @@ ClientWidget::ClientWidget(HWND hwnd, QWidget* parent) : QWidget(parent), hwnd_(
   setMinimumSize(0, 0);
 }
 
+// The front image 1:1 at the top-left, the fill colour around it. One
+// rectangle of the region at a time, each under a clip of its own, so that
+// Qt's raster engine copies rows: an image drawn under a clip of many
+// rectangles (a view partly under another) goes through code that hands
+// bands of it to Qt's thread pool and waits for them, and where no thread
+// can be started (memory short) that wait never ends.
 void ClientWidget::paintEvent(QPaintEvent* event) {
   QPainter painter(this);
   Window* w = window_of(hwnd_);
-  QRegion rest = event->region();
+  QImage image;
   if (w) {
     const FrontImage& f = w->front;
     if (f.width > 0 && f.height > 0 &&
-        f.pixels.size() >= static_cast<std::size_t>(f.width) * static_cast<std::size_t>(f.height)) {
-      // Wraps the pixels without a copy; the painter clips to the region.
-      const QImage image(reinterpret_cast<const uchar*>(f.pixels.data()), f.width, f.height, f.width * 4,
-                         QImage::Format_RGB32);
-      painter.drawImage(0, 0, image);
-      rest -= QRect(0, 0, f.width, f.height);
-    }
+        f.pixels.size() >= static_cast<std::size_t>(f.width) * static_cast<std::size_t>(f.height))
+      // Wraps the pixels without a copy.
+      image = QImage(reinterpret_cast<const uchar*>(f.pixels.data()), f.width, f.height, f.width * 4,
+                     QImage::Format_RGB32);
   }
   const QColor fill = fill_colour(w, palette());
-  for (const QRect& r : rest) painter.fillRect(r, fill);
+  for (const QRect& r : event->region()) {
+    painter.setClipRect(r);
+    const QRect shown = r & image.rect();
+    if (!shown.isEmpty()) painter.drawImage(shown.topLeft(), image, shown);
+    for (const QRect& rest : QRegion(r).subtracted(shown)) painter.fillRect(rest, fill);
+  }
 }
 
 // A click in a client area activates the MDI child it lies in, as the

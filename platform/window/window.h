@@ -11,6 +11,7 @@
 
 #include "win32.h"
 #include "window/handles.h"
+#include "window/pixels.h"
 
 namespace lumette {
 
@@ -32,11 +33,12 @@ struct Insets {
 };
 
 // What a window with a pixel format shows: the last frame SwapBuffers
-// presented. XRGB32 pixels (0xffRRGGBB), top row first.
+// presented. XRGB32 pixels (0xffRRGGBB), top row first, width * height of
+// them (none before the first frame).
 struct FrontImage {
   int width = 0;
   int height = 0;
-  std::vector<std::uint32_t> pixels;
+  PixelBuffer pixels;
   std::uint64_t serial = 0;  // bumped on every presented frame
 };
 

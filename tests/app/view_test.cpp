@@ -147,7 +147,8 @@ TEST_F(ViewTest, NinetyTicksBringTheFaceTheRotationOrderGives) {
 TEST_F(ViewTest, WithoutTexturePaintingLeavesTheFrontImage) {
   HWND view = OpenView();
   ShowQuadrants(view);
-  const std::vector<std::uint32_t> before = lumette::window_of(view)->front.pixels;
+  const lumette::PixelBuffer& shown = lumette::window_of(view)->front.pixels;
+  const std::vector<std::uint32_t> before(shown.begin(), shown.end());
   {
     InViewContext in(view);
     glDeleteTextures(1, &Record(view)->texture);
@@ -156,7 +157,9 @@ TEST_F(ViewTest, WithoutTexturePaintingLeavesTheFrontImage) {
   InvalidateRect(view, NULL, TRUE);
   Pump();
   EXPECT_FALSE(GetUpdateRect(view, NULL, FALSE)) << "the view was not painted";
-  EXPECT_EQ(lumette::window_of(view)->front.pixels, before) << "a paint without texture changed the picture";
+  const lumette::PixelBuffer& after = lumette::window_of(view)->front.pixels;
+  EXPECT_EQ(std::vector<std::uint32_t>(after.begin(), after.end()), before)
+      << "a paint without texture changed the picture";
 }
 
 struct ViewportCase {

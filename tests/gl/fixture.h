@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdio>
+#include <string>
 #include <vector>
 
 #include "testing.h"
@@ -121,9 +123,15 @@ class GlTest : public ::testing::Test {
              << "front image is " << f.width << "x" << f.height << " with " << f.pixels.size() << " pixels";
     for (std::size_t i = 0; i < f.pixels.size(); ++i)
       if (f.pixels[i] != xrgb)
-        return ::testing::AssertionFailure() << "pixel (" << i % f.width << ", " << i / f.width << ") is 0x"
-                                             << std::hex << f.pixels[i] << ", expected 0x" << xrgb;
+        return ::testing::AssertionFailure() << "pixel (" << i % f.width << ", " << i / f.width << ") is "
+                                             << hex(f.pixels[i]) << ", expected " << hex(xrgb);
     return ::testing::AssertionSuccess();
+  }
+
+  static std::string hex(std::uint32_t pixel) {
+    char text[16];
+    std::snprintf(text, sizeof text, "0x%08x", pixel);
+    return text;
   }
 
   static SIZE client_size(HWND hwnd) {

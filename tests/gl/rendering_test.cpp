@@ -77,20 +77,24 @@ TEST_F(RenderTest, SwapBuffersPresentsOnlyWhatWasDrawnSinceTheLastSwap) {
   EXPECT_EQ(frames(), 1) << "the backend was not told of the frame";
   EXPECT_TRUE(all_pixels(hwnd, kBlue));
 
-  // Still current, nothing drawn.
+  // Still current: GL calls may have drawn without a word to the layer, so
+  // the surface is read again; it shows the same picture.
   ASSERT_TRUE(swap(hwnd));
-  EXPECT_EQ(front(hwnd).serial, first);
-  // Released, nothing drawn.
+  EXPECT_TRUE(all_pixels(hwnd, kBlue));
+  const std::uint64_t second = front(hwnd).serial;
+  const int told = frames();
+  // Released, nothing drawn: nothing to present.
   wglMakeCurrent(nullptr, nullptr);
   ASSERT_TRUE(swap(hwnd));
-  EXPECT_EQ(front(hwnd).serial, first);
-  EXPECT_EQ(frames(), 1);
+  ASSERT_TRUE(swap(hwnd));
+  EXPECT_EQ(front(hwnd).serial, second);
+  EXPECT_EQ(frames(), told) << "the backend was told of a frame nobody drew";
   EXPECT_TRUE(all_pixels(hwnd, kBlue));
 
   clear(hwnd, rc, 1, 0, 0);
   ASSERT_TRUE(swap(hwnd));
-  EXPECT_GT(front(hwnd).serial, first);
-  EXPECT_EQ(frames(), 2);
+  EXPECT_GT(front(hwnd).serial, second);
+  EXPECT_EQ(frames(), told + 1);
   EXPECT_TRUE(all_pixels(hwnd, kRed));
 }
 

@@ -1,7 +1,12 @@
 // GetMessageW waits in Qt's dispatcher: it sleeps until the next timer or
 // an event, and the front image is what the client widget shows.
 #include <QImage>
+#include <QSemaphore>
+#include <QThreadPool>
 #include <QTimer>
+#include <atomic>
+#include <chrono>
+#include <thread>
 
 #include "fixture.h"
 
@@ -43,7 +48,7 @@ TEST_F(Loop, TheClientWidgetShowsTheFrontImageOneToOne) {
   // A 40 x 30 frame of one colour with a marked top-left pixel.
   w->front.width = 40;
   w->front.height = 30;
-  w->front.pixels.assign(40 * 30, 0xff2060a0u);
+  ASSERT_TRUE(w->front.pixels.assign(40 * 30, 0xff2060a0u));
   w->front.pixels[0] = 0xffff0000u;
   ++w->front.serial;
   backend().front_image_changed(*w);
@@ -55,6 +60,70 @@ TEST_F(Loop, TheClientWidgetShowsTheFrontImageOneToOne) {
   EXPECT_EQ(shot.pixel(100, 100), 0xffffffffu) << "the rest is filled with the class brush";
   pump();
   EXPECT_EQ(count(a, WM_PAINT), 0) << "Qt's painting makes no WM_PAINT";
+}
+
+// Keeps every thread of Qt's global pool busy until it goes: meanwhile work
+// handed to the pool waits, as it waits for ever where no thread could be
+// started. A watchdog frees the pool after a while, so that a paint caught
+// waiting fails the test instead of hanging it.
+class BusyPool {
+ public:
+  BusyPool() : pool_(QThreadPool::globalInstance()), threads_(pool_->maxThreadCount()) {
+    for (int i = 0; i < threads_; ++i)
+      pool_->start([this] {
+        started_.release();
+        free_.acquire();
+      });
+    started_.acquire(threads_);
+    watchdog_ = std::thread([this] {
+      for (int i = 0; i < 200 && !done_; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      if (!done_) {
+        waited_ = true;
+        free_.release(threads_);
+      }
+    });
+  }
+  ~BusyPool() { waited(); }
+  // Whether something had to wait for the pool's threads. Frees them.
+  bool waited() {
+    done_ = true;
+    if (watchdog_.joinable()) {
+      watchdog_.join();
+      if (!waited_) free_.release(threads_);
+      pool_->waitForDone();
+    }
+    return waited_;
+  }
+
+ private:
+  QThreadPool* pool_;
+  int threads_;
+  QSemaphore started_, free_;
+  std::atomic<bool> done_{false}, waited_{false};
+  std::thread watchdog_;
+};
+
+TEST_F(Loop, AFrontImageUnderAnotherWindowIsShownWithoutQtsThreadPool) {
+  HWND under = child(u"Under", 0, 0, 600, 420);
+  HWND over = child(u"Over", 150, 120, 240, 160);
+  ASSERT_TRUE(under && over);
+  Window* w = window_of(under);
+  ASSERT_TRUE(w);
+  const QSize size = client_widget(under)->size();
+  w->front.width = size.width();
+  w->front.height = size.height();
+  ASSERT_TRUE(w->front.pixels.assign(std::size_t(size.width()) * size.height(), 0xff2060a0u));
+  ++w->front.serial;
+  pump();
+  BusyPool pool;
+  // Painted now, into the frame's backing store: the part under the other
+  // window is left out, so the region to paint has several rectangles.
+  backend().front_image_changed(*w);
+  client_widget(under)->repaint();
+  EXPECT_FALSE(pool.waited()) << "showing the front image waited for Qt's thread pool";
+  const QImage shot = qt::native_of(frame)->frame->grab().toImage();
+  const QPoint corner = client_widget(under)->mapTo(qt::native_of(frame)->frame, QPoint(2, 2));
+  EXPECT_EQ(shot.pixel(corner), 0xff2060a0u);
 }
 
 TEST_F(Loop, APlainChildWindowIsAWidgetAtItsRect) {
