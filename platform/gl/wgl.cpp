@@ -159,6 +159,15 @@ void clear_new_buffers() {
   glPopAttrib();
 }
 
+// Sets every pixel's alpha to 0xff, eight at a time (which the compiler
+// turns into vector operations).
+void make_opaque(std::uint32_t* pixels, std::size_t count) {
+  std::size_t i = 0;
+  for (; i + 8 <= count; i += 8)
+    for (std::size_t k = 0; k < 8; ++k) pixels[i + k] |= 0xff000000u;
+  for (; i < count; ++i) pixels[i] |= 0xff000000u;
+}
+
 // Reads the surface bound for reading into the front image, top row first,
 // opaque. False, with the front image as it was, when an image of the
 // surface's size cannot be had.
@@ -187,8 +196,7 @@ bool read_back(const ClientSurface& surface, FrontImage& front, bool pack_invert
       std::swap_ranges(pixels + std::size_t(top) * width, pixels + std::size_t(top + 1) * width,
                        pixels + std::size_t(bottom) * width);
   }
-  if (surface.alpha_to_fill)
-    for (std::size_t i = 0; i < count; ++i) pixels[i] |= 0xff000000u;
+  if (surface.alpha_to_fill) make_opaque(pixels, count);
   return true;
 }
 

@@ -1,0 +1,82 @@
+// What bench_views and its plain Qt peer share: the picture they put on
+// their cubes and the memory figures they print. Plain C++: the peer sees
+// nothing of Lumette.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace bench {
+
+// A size x size 24-bit bitmap file of colour bands and a checker.
+inline bool WritePicture(const std::string& path, int size) {
+  const int stride = (size * 3 + 3) & ~3;
+  std::vector<unsigned char> file(54 + std::size_t(stride) * size);
+  auto put32 = [&](std::size_t at, std::uint32_t v) {
+    for (int i = 0; i < 4; ++i) file[at + i] = static_cast<unsigned char>(v >> (8 * i));
+  };
+  file[0] = 'B', file[1] = 'M';
+  put32(2, std::uint32_t(file.size())), put32(10, 54), put32(14, 40), put32(18, size), put32(22, size);
+  file[26] = 1, file[28] = 24;
+  for (int y = 0; y < size; ++y)
+    for (int x = 0; x < size; ++x) {
+      unsigned char* p = &file[54 + std::size_t(y) * stride + x * 3];
+      p[0] = static_cast<unsigned char>(x * 4), p[1] = static_cast<unsigned char>(y * 4),
+      p[2] = ((x / 8 + y / 8) & 1) ? 255 : 0;
+    }
+  std::FILE* f = std::fopen(path.c_str(), "wb");
+  if (!f) return false;
+  const bool ok = std::fwrite(file.data(), 1, file.size(), f) == file.size();
+  return std::fclose(f) == 0 && ok;
+}
+
+struct Memory {
+  long long rss = 0;   // VmRSS, bytes
+  long long anon = 0;  // RssAnon, bytes
+  // The part of RssAnon that lies in mappings of files: pages of shared
+  // libraries written to when they were loaded (relocations), the GL
+  // driver's among them once the first context is made.
+  long long anon_in_files = 0;
+};
+
+inline Memory ReadMemory() {
+  Memory m;
+  {
+    std::ifstream in("/proc/self/status");
+    std::string line;
+    while (std::getline(in, line)) {
+      if (line.rfind("VmRSS:", 0) == 0) m.rss = std::atoll(line.c_str() + 6) * 1024;
+      if (line.rfind("RssAnon:", 0) == 0) m.anon = std::atoll(line.c_str() + 8) * 1024;
+    }
+  }
+  std::ifstream in("/proc/self/smaps");
+  std::string line;
+  bool file = false;
+  while (std::getline(in, line)) {
+    if (line.rfind("Anonymous:", 0) == 0) {
+      if (file) m.anon_in_files += std::atoll(line.c_str() + 10) * 1024;
+    } else if (!line.empty() && std::strchr("0123456789abcdef", line[0]) && line.find('-') < 17) {
+      // A mapping's header: "start-end perms offset dev inode path".
+      const std::size_t slash = line.find(" /");
+      file = slash != std::string::npos;
+    }
+  }
+  return m;
+}
+
+inline std::string MemoryJson(const Memory& before, const Memory& open, const Memory& after) {
+  char out[512];
+  std::snprintf(out, sizeof out,
+                "\"rss_before\": %lld, \"anon_before\": %lld, \"anon_files_before\": %lld, \"rss_open\": %lld, "
+                "\"anon_open\": %lld, \"rss_after\": %lld, \"anon_after\": %lld, \"anon_files_after\": %lld",
+                before.rss, before.anon, before.anon_in_files, open.rss, open.anon, after.rss, after.anon,
+                after.anon_in_files);
+  return out;
+}
+
+}  // namespace bench
