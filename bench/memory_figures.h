@@ -71,11 +71,12 @@ inline Memory ReadMemory() {
 
 inline std::string MemoryJson(const Memory& before, const Memory& open, const Memory& after) {
   char out[512];
-  std::snprintf(out, sizeof out,
-                "\"rss_before\": %lld, \"anon_before\": %lld, \"anon_files_before\": %lld, \"rss_open\": %lld, "
-                "\"anon_open\": %lld, \"rss_after\": %lld, \"anon_after\": %lld, \"anon_files_after\": %lld",
-                before.rss, before.anon, before.anon_in_files, open.rss, open.anon, after.rss, after.anon,
-                after.anon_in_files);
+  std::snprintf(
+      out, sizeof out,
+      "\"rss_before\": %lld, \"anon_before\": %lld, \"anon_files_before\": %lld, \"rss_open\": %lld, "
+      "\"anon_open\": %lld, \"rss_after\": %lld, \"anon_after\": %lld, \"anon_files_after\": %lld",
+      before.rss, before.anon, before.anon_in_files, open.rss, open.anon, after.rss, after.anon,
+      after.anon_in_files);
   return out;
 }
 

@@ -98,7 +98,8 @@ class CubeView : public QOpenGLWidget {
     glBindTexture(GL_TEXTURE_2D, texture_);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-    glTexImage2D(GL_TEXTURE_2D, 0, 3, rows.width(), rows.height(), 0, GL_RGB, GL_UNSIGNED_BYTE, rows.constBits());
+    glTexImage2D(GL_TEXTURE_2D, 0, 3, rows.width(), rows.height(), 0, GL_RGB, GL_UNSIGNED_BYTE,
+                 rows.constBits());
   }
   void resizeGL(int, int) override {
     // Lumette's viewport is the view window's outer size, caption included.
@@ -177,7 +178,8 @@ int main(int argc, char** argv) {
   if (!QIcon::hasThemeIcon(QStringLiteral("application-x-executable")))
     QIcon::setFallbackThemeName(QStringLiteral("Adwaita"));
   window.setWindowIcon(QIcon::fromTheme(QStringLiteral("application-x-executable")));
-  for (const char* title : {"&File", "&Timers", "&Windows"}) window.menuBar()->addMenu(QString::fromLatin1(title));
+  for (const char* title : {"&File", "&Timers", "&Windows"})
+    window.menuBar()->addMenu(QString::fromLatin1(title));
   auto* area = new QMdiArea;
   area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   area->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -190,9 +192,11 @@ int main(int argc, char** argv) {
   // Lumette's default place for a new view: three quarters of the area,
   // stepping down and right by 26 pixels until the next would not fit.
   const QSize viewport = area->viewport()->size();
-  const int width = std::max(200, viewport.width() * 3 / 4), height = std::max(150, viewport.height() * 3 / 4);
+  const int width = std::max(200, viewport.width() * 3 / 4),
+            height = std::max(150, viewport.height() * 3 / 4);
   const int step = 26;
-  const int places = std::max(1, std::min((viewport.width() - width) / step, (viewport.height() - height) / step) + 1);
+  const int places =
+      std::max(1, std::min((viewport.width() - width) / step, (viewport.height() - height) / step) + 1);
   std::vector<CubeView*> cubes;
   std::vector<QMdiSubWindow*> subs;
   for (int i = 0; i < views; ++i) {
@@ -234,7 +238,8 @@ int main(int argc, char** argv) {
 
   std::printf(
       "{\"who\": \"peer\", \"views\": %d, \"tiled\": %s, \"client\": [%d, %d], \"seconds\": %.2f, "
-      "\"textured\": true, \"min_fps\": %.3f, \"max_fps\": %.3f, \"min_angle_s\": %.3f, \"max_angle_s\": %.3f, "
+      "\"textured\": true, \"min_fps\": %.3f, \"max_fps\": %.3f, \"min_angle_s\": %.3f, \"max_angle_s\": "
+      "%.3f, "
       "\"frames\": %lld, \"cpu_s\": %.3f, \"cpu_ms_per_frame\": %.3f, %s}\n",
       views, tile ? "true" : "false", client.width(), client.height(), wall, min_fps, max_fps, min_angle,
       max_angle, frames, cpu, frames ? cpu * 1000.0 / double(frames) : 0.0,
