@@ -9,8 +9,8 @@
 struct OurDataStructure {
   HGLRC hRC;     // the view's own rendering context; null when none could be made
   UINT texture;  // OpenGL texture name in hRC; 0 = none
-  FLOAT xrot;    // degrees about X; only ever grows
-  FLOAT yrot;    // degrees about Y; only ever grows
+  FLOAT xrot;    // degrees about X, in [0, 360): one more each timer tick
+  FLOAT yrot;    // degrees about Y, in [0, 360): one more each timer tick
 };
 
 // The view windows' animation timer: identifier and period.

@@ -67,11 +67,16 @@ static void OnPaint(HWND hWnd) {
   EndPaint(hWnd, &Ps);
 }
 
+// One degree more about each axis. The angles stay in [0, 360): a float that
+// only grew would stop changing at 2^24 degrees (19 days of ticks) and the
+// cube would stand still; a whole turn less draws the same picture.
 static void OnTimer(HWND hWnd) {
   OurDataStructure* data = GetViewRecord(hWnd);
   if (data == NULL) return;
   data->xrot += 1.0f;
   data->yrot += 1.0f;
+  if (data->xrot >= 360.0f) data->xrot -= 360.0f;
+  if (data->yrot >= 360.0f) data->yrot -= 360.0f;
   InvalidateRect(hWnd, NULL, TRUE);
 }
 

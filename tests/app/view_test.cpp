@@ -262,6 +262,39 @@ TEST_F(ViewTest, TimersTurnEachViewByItsOwnTicks) {
   EXPECT_EQ(ShownQuadrants(a), ExpectedQuadrants(90, 90, &face));
 }
 
+// The angles stay in [0, 360), so the cube keeps turning however long the
+// timer runs: a float that only grows stops changing at 2^24.
+TEST_F(ViewTest, AnglesWrapAtAWholeTurnAndNeverStop) {
+  HWND view = OpenView();
+  ShowQuadrants(view);
+  Command(IDM_START_TIMER);
+
+  // Just below a whole turn: 359, then 0, 1, 2.
+  Record(view)->xrot = Record(view)->yrot = 359.0f;
+  for (float expected : {0.0f, 1.0f, 2.0f}) {
+    Ticks(1);
+    EXPECT_EQ(Record(view)->xrot, expected);
+    EXPECT_EQ(Record(view)->yrot, expected);
+  }
+
+  // Just below 2^24 degrees (an angle the mended timer never reaches on its
+  // own): every tick still changes both angles and the picture.
+  Record(view)->xrot = Record(view)->yrot = 16777215.0f;
+  Ticks(1);
+  const auto shown = [&] {
+    const lumette::PixelBuffer& front = lumette::window_of(view)->front.pixels;
+    return std::vector<std::uint32_t>(front.begin(), front.end());
+  };
+  for (int tick = 1; tick <= 3; ++tick) {
+    const float x = Record(view)->xrot, y = Record(view)->yrot;
+    const std::vector<std::uint32_t> before = shown();
+    Ticks(1);
+    EXPECT_NE(Record(view)->xrot, x) << "tick " << tick << ": the X angle stood still";
+    EXPECT_NE(Record(view)->yrot, y) << "tick " << tick << ": the Y angle stood still";
+    EXPECT_NE(shown(), before) << "tick " << tick << ": the cube stood still";
+  }
+}
+
 TEST_F(ViewTest, DestroyReleasesTextureInItsOwnContextThenContextAndRecord) {
   HWND a = OpenView();
   HWND b = OpenView();
