@@ -77,7 +77,10 @@ class OpenFileDialog : public QFileDialog {
     if (files.size() == 1 && !QFileInfo(files.front()).isDir()) {
       QString file = files.front();
       const QString typed = name_box() ? name_box()->text() : QString();
-      if (!QFileInfo::exists(file) && !defaultSuffix().isEmpty() && !typed.contains(QLatin1Char('.')))
+      // Only the name's last part says whether it has an extension: a folder
+      // on the way ("pics.d/quad") does not.
+      if (!QFileInfo::exists(file) && !defaultSuffix().isEmpty() &&
+          !QFileInfo(typed).fileName().contains(QLatin1Char('.')))
         file = differing_in_case(file);
       if (file != files.front() && name_box()) name_box()->setText(file);
     }

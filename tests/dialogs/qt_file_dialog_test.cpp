@@ -2,6 +2,7 @@
 // and closing it from outside report.
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QApplication>
@@ -10,7 +11,9 @@
 #include <QFileDialog>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPointer>
+#include <QTimer>
 #include <cstdio>
 #include <optional>
 
@@ -27,7 +30,8 @@ class QtFileDialogTest : public ::testing::Test {
     char dir[] = "/tmp/lumette-qtdialog-XXXXXX";
     ASSERT_NE(mkdtemp(dir), nullptr);
     dir_ = dir;
-    for (const char* name : {"photo.bmp", "notes.txt"}) touch(dir_ + "/" + name);
+    ASSERT_EQ(mkdir((dir_ + "/pics.d").c_str(), 0700), 0);
+    for (const char* name : {"photo.bmp", "notes.txt", "pics.d/quad.bmp"}) touch(dir_ + "/" + name);
     request_.title = u"BMP FILE TO LOAD";
     request_.filters = {{u"BMP file:", u"*.BMP"}, {u"Everything", u"*.*"}};
     request_.filter_index = 1;
@@ -39,7 +43,9 @@ class QtFileDialogTest : public ::testing::Test {
   void TearDown() override {
     for (QWidget* w : QApplication::topLevelWidgets())
       if (auto* d = qobject_cast<QFileDialog*>(w)) delete d;
-    for (const char* name : {"photo.bmp", "notes.txt"}) unlink((dir_ + "/" + name).c_str());
+    for (const char* name : {"photo.bmp", "notes.txt", "pics.d/quad.bmp"})
+      unlink((dir_ + "/" + name).c_str());
+    rmdir((dir_ + "/pics.d").c_str());
     rmdir(dir_.c_str());
   }
   static void touch(const std::string& path) {
@@ -62,12 +68,24 @@ class QtFileDialogTest : public ::testing::Test {
   static QLineEdit* name_box(QFileDialog* d) {
     return d->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
   }
-  // Types into the name box and presses Enter there, as a user would.
-  static void type_and_accept(QFileDialog* d, const QString& text) {
+  // Types into the name box and presses Enter there, as a user would. A
+  // name the dialog does not find brings up Qt's modal "File not found"
+  // box: it is closed again and the answer is false.
+  static bool type_and_accept(QFileDialog* d, const QString& text) {
+    bool not_found = false;
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout, [&] {
+      if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+        not_found = true;
+        box->reject();
+      }
+    });
+    closer.start(20);
     name_box(d)->setText(text);
     QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
     QApplication::sendEvent(name_box(d), &press);
     QApplication::processEvents();
+    return !not_found;
   }
 
   std::string dir_;
@@ -115,13 +133,15 @@ TEST_F(QtFileDialogTest, OkReportsThePathAndTheFilter) {
       {"full name", QString::fromStdString(dir_ + "/photo.bmp"), dir_ + "/photo.bmp"},
       {"no extension: the default one, in the case on disk", QString::fromStdString(dir_ + "/photo"),
        dir_ + "/photo.bmp"},
+      {"no extension, in a folder whose name has a dot", QString::fromStdString(dir_ + "/pics.d/quad"),
+       dir_ + "/pics.d/quad.bmp"},
   };
   for (const auto& c : cases) {
     result_.reset();
     answers_ = 0;
     QFileDialog* d = open();
     ASSERT_TRUE(d) << c.name;
-    type_and_accept(d, c.typed);
+    EXPECT_TRUE(type_and_accept(d, c.typed)) << c.name << ": the dialog did not find the file";
     ASSERT_EQ(answers_, 1) << c.name;
     EXPECT_TRUE(result_->ok) << c.name;
     EXPECT_EQ(result_->path, c.path) << c.name;
@@ -132,7 +152,7 @@ TEST_F(QtFileDialogTest, OkReportsThePathAndTheFilter) {
   QFileDialog* d = open();
   ASSERT_TRUE(d);
   EXPECT_EQ(d->findChild<QComboBox*>(QStringLiteral("fileTypeCombo"))->currentIndex(), 1);
-  type_and_accept(d, QString::fromStdString(dir_ + "/notes.txt"));
+  EXPECT_TRUE(type_and_accept(d, QString::fromStdString(dir_ + "/notes.txt")));
   ASSERT_TRUE(result_ && result_->ok);
   EXPECT_EQ(result_->filter_index, 2);
 }
