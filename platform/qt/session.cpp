@@ -20,18 +20,21 @@ namespace {
 // While Qt starts, its complaints are held back: a display that cannot be
 // opened ends the program with one line instead of Qt's abort.
 
+// Qt's own first complaint about its platform, held back while it started,
+// says best what went wrong; `fallback` when it made none.
+QString platform_complaint(const QString& fallback) {
+  if (backend_state().startup_messages)
+    for (const auto& m : *backend_state().startup_messages)
+      if (m.first != QtFatalMsg && m.second.startsWith(QLatin1String("qt.qpa")))
+        return m.second.section(QLatin1String(": "), 1).trimmed();
+  return fallback.trimmed();
+}
+
 void startup_handler(QtMsgType type, const QMessageLogContext& context, const QString& message) {
   if (type == QtFatalMsg) {
-    // Qt's own first complaint about its platform says best what went wrong.
-    QString reason = message.section(QLatin1Char('\n'), 0, 0);
-    if (backend_state().startup_messages)
-      for (const auto& m : *backend_state().startup_messages)
-        if (m.first != QtFatalMsg && m.second.startsWith(QLatin1String("qt.qpa"))) {
-          reason = m.second.section(QLatin1String(": "), 1);
-          break;
-        }
+    const QString reason = platform_complaint(message.section(QLatin1Char('\n'), 0, 0));
     std::fprintf(stderr, "%s: cannot open a display: %s\n", program_invocation_short_name,
-                 reason.trimmed().toLocal8Bit().constData());
+                 reason.toLocal8Bit().constData());
     std::fflush(stderr);
     _exit(1);
   }
@@ -62,6 +65,19 @@ bool start(int& argc, char** argv, std::string& why) {
     s.startup_messages = &held;
     const QtMessageHandler previous = qInstallMessageHandler(startup_handler);
     s.app = new QApplication(argc, argv);
+    // A platform can start with no screen at all (linuxfb without a frame
+    // buffer); the first window would then abort the program.
+    if (!QGuiApplication::primaryScreen()) {
+      why = "cannot open a display: " +
+            platform_complaint(
+                QStringLiteral("the platform \"%1\" has no screen").arg(QGuiApplication::platformName()))
+                .toStdString();
+      delete s.app;
+      s.app = nullptr;
+      qInstallMessageHandler(previous);
+      s.startup_messages = nullptr;
+      return false;
+    }
     qInstallMessageHandler(previous);
     s.startup_messages = nullptr;
     const QMessageLogContext context;

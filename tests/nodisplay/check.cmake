@@ -1,9 +1,12 @@
-# Runs PROGRAM with no display at all, and with a display that cannot be
-# reached: each time it must print exactly one line on stderr and exit 1.
+# Runs PROGRAM with no display at all, with a display that cannot be
+# reached, with an unknown platform and with a platform that has no screen
+# (a frame buffer device that does not exist): each time it must print
+# exactly one line on stderr and exit 1.
 set(cases
   "none|-u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM"
   "unreachable|-u WAYLAND_DISPLAY -u QT_QPA_PLATFORM DISPLAY=/nonexistent/lumette-no-display:0"
-  "unknown platform|-u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM=no-such-platform")
+  "unknown platform|-u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM=no-such-platform"
+  "no screen|-u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM=linuxfb:fb=/nonexistent/lumette-no-fb")
 foreach(case IN LISTS cases)
   string(REPLACE "|" ";" parts "${case}")
   list(GET parts 0 name)
