@@ -22,14 +22,22 @@
 #include "qt/file_dialog.h"
 
 #include <QAbstractItemView>
+#include <QApplication>
 #include <QComboBox>
 #include <QCompleter>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QHash>
+#include <QIcon>
+#include <QIdentityProxyModel>
+#include <QImage>
 #include <QLineEdit>
+#include <QPixmap>
 #include <QPointer>
+#include <QTimer>
+#include <QWindow>
 #include <memory>
 
 namespace lumette::qt {
@@ -71,6 +79,16 @@ class OpenFileDialog : public QFileDialog {
 
   // The file chosen, as file-system bytes, once the dialog is accepted.
   std::string chosen;
+
+  // Each time the dialog's window becomes the active one, Qt connects its
+  // focus-object signal to the application again, and the dialog's closing
+  // leaves the connection behind: one more for every use of a kept dialog.
+  // Once the window has lost the focus, none of them is needed any more.
+  void drop_stale_connections() {
+    QWindow* window = windowHandle();
+    if (!isVisible() && window && QGuiApplication::focusWindow() != window)
+      QObject::disconnect(window, &QWindow::focusObjectChanged, qApp, nullptr);
+  }
 
   void accept() override {
     const QStringList files = selectedFiles();
@@ -121,15 +139,93 @@ class OpenFileDialog : public QFileDialog {
   }
 };
 
-}  // namespace
+// The file list's model hands its header a new picture on every paint, and
+// each one leaves a key in Qt's pixmap cache for good: the first one is kept
+// and handed out again.
+class SteadyHeaderPicture : public QIdentityProxyModel {
+ public:
+  using QIdentityProxyModel::QIdentityProxyModel;
+  QVariant headerData(int section, Qt::Orientation orientation, int role) const override {
+    if (role != Qt::DecorationRole || orientation != Qt::Horizontal)
+      return QIdentityProxyModel::headerData(section, orientation, role);
+    if (!pictures_.contains(section)) {
+      const QVariant v = QIdentityProxyModel::headerData(section, orientation, role);
+      QIcon icon;
+      if (v.canConvert<QImage>() && !v.value<QImage>().isNull())
+        icon = QIcon(QPixmap::fromImage(v.value<QImage>()));
+      else if (v.canConvert<QIcon>())
+        icon = v.value<QIcon>();
+      pictures_.insert(section, icon);
+    }
+    const QIcon& icon = pictures_[section];
+    return icon.isNull() ? QVariant() : QVariant(icon);
+  }
 
-bool begin_file_dialog(QWidget* owner, const FileDialogRequest& request,
-                       std::function<void(const FileDialogResult&)> done) {
+ private:
+  mutable QHash<int, QIcon> pictures_;
+};
+
+// The dialog is made once per owner and kept, hidden, between uses. A new
+// QFileDialog loads all its icons afresh, and Qt's pixmap cache keeps a key
+// for every icon it has drawn, so a dialog made for each use left memory
+// behind on every open.
+struct KeptDialog {
+  QPointer<OpenFileDialog> dialog;
+  QStringList default_filters;  // what a new dialog lists without filters
+  bool busy = false;
+};
+
+KeptDialog& kept() {
+  static KeptDialog k;
+  return k;
+}
+
+// The kept dialog for `owner`, or a new one. One that is still open (a
+// dialog opened from inside another's wait) gets a new one of its own,
+// deleted when it closes.
+OpenFileDialog* dialog_for(QWidget* owner, QStringList& default_filters) {
+  KeptDialog& k = kept();
+  if (k.dialog && !k.busy && k.dialog->parentWidget() != owner) delete k.dialog;
+  if (k.dialog && !k.busy) {
+    k.busy = true;
+    default_filters = k.default_filters;
+    return k.dialog;
+  }
   auto* dialog = new OpenFileDialog(owner);
-  dialog->setAttribute(Qt::WA_DeleteOnClose);
   dialog->setOption(QFileDialog::DontUseNativeDialog, true);
   dialog->setOption(QFileDialog::HideNameFilterDetails, true);
   dialog->setAcceptMode(QFileDialog::AcceptOpen);
+  dialog->setProxyModel(new SteadyHeaderPicture(dialog));
+  default_filters = dialog->nameFilters();
+  if (k.dialog) {
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+  } else {
+    k = KeptDialog{dialog, default_filters, true};
+  }
+  return dialog;
+}
+
+void release(OpenFileDialog* dialog) {
+  if (kept().dialog != dialog) return;
+  kept().busy = false;
+  QPointer<OpenFileDialog> guard(dialog);
+  QTimer::singleShot(0, dialog, [guard] {
+    if (guard && !kept().busy) guard->drop_stale_connections();
+  });
+}
+
+}  // namespace
+
+void forget_file_dialog() {
+  delete kept().dialog;
+  kept() = KeptDialog{};
+}
+
+bool begin_file_dialog(QWidget* owner, const FileDialogRequest& request,
+                       std::function<void(const FileDialogResult&)> done) {
+  QStringList default_filters;
+  OpenFileDialog* dialog = dialog_for(owner, default_filters);
+  dialog->chosen.clear();
   dialog->setFileMode((request.flags & OFN_FILEMUSTEXIST) ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
   dialog->setWindowTitle(qstring_of(request.title));
   dialog->setWindowModality(owner ? Qt::WindowModal : Qt::ApplicationModal);
@@ -138,8 +234,8 @@ bool begin_file_dialog(QWidget* owner, const FileDialogRequest& request,
   for (const auto& [description, patterns] : request.filters)
     filters << qstring_of(description) + QStringLiteral(" (") + caseless_patterns(patterns) +
                    QLatin1Char(')');
+  dialog->setNameFilters(filters.isEmpty() ? default_filters : filters);
   if (!filters.isEmpty()) {
-    dialog->setNameFilters(filters);
     const int index =
         request.filter_index >= 1 && request.filter_index <= filters.size() ? request.filter_index : 1;
     dialog->selectNameFilter(filters[index - 1]);
@@ -147,7 +243,7 @@ bool begin_file_dialog(QWidget* owner, const FileDialogRequest& request,
   dialog->setDirectory(request.initial_dir.empty()
                            ? QDir::currentPath()
                            : QFile::decodeName(QByteArray::fromStdString(request.initial_dir)));
-  if (!request.default_ext.empty()) dialog->setDefaultSuffix(qstring_of(request.default_ext));
+  dialog->setDefaultSuffix(qstring_of(request.default_ext));
 
   // `done` is called once: on OK, on Cancel, or as Cancel when the dialog
   // goes away some other way (its owner was destroyed). Not after close().
@@ -163,7 +259,11 @@ bool begin_file_dialog(QWidget* owner, const FileDialogRequest& request,
   auto answer = std::make_shared<Answer>();
   answer->done = std::move(done);
 
-  QObject::connect(dialog, &QDialog::finished, dialog, [dialog, filters, answer](int code) {
+  // This use's connections live on a child of the dialog: it goes when the
+  // dialog closes, or with the dialog when its owner takes it away (which
+  // answers as Cancel).
+  auto* use = new QObject(dialog);
+  QObject::connect(dialog, &QDialog::finished, use, [dialog, filters, answer, use](int code) {
     // The name box's completion list can outlive the dialog's closing and
     // keep the pointer grabbed, swallowing the user's next click.
     for (QCompleter* completer : dialog->findChildren<QCompleter*>())
@@ -174,9 +274,11 @@ bool begin_file_dialog(QWidget* owner, const FileDialogRequest& request,
       result.path = dialog->chosen;
       result.filter_index = dialog->filter_index(filters);
     }
+    release(dialog);
+    use->deleteLater();
     answer->give(result);
   });
-  QObject::connect(dialog, &QObject::destroyed, [answer] { answer->give(FileDialogResult{}); });
+  QObject::connect(use, &QObject::destroyed, [answer] { answer->give(FileDialogResult{}); });
   QPointer<QFileDialog> guard(dialog);
   request.control->close = [guard, answer] {
     answer->done = nullptr;

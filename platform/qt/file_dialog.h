@@ -14,4 +14,7 @@ namespace lumette::qt {
 bool begin_file_dialog(QWidget* owner, const FileDialogRequest& request,
                        std::function<void(const FileDialogResult&)> done);
 
+// Deletes the dialog kept between uses (when the backend stops).
+void forget_file_dialog();
+
 }  // namespace lumette::qt

@@ -11,6 +11,7 @@
 #include <cstdlib>
 
 #include "qt/desktop.h"
+#include "qt/file_dialog.h"
 #include "window/core.h"
 
 namespace lumette::qt {
@@ -111,6 +112,7 @@ void stop() {
   core::reset();
   s.reporting = 0;
   flush_graveyard();
+  forget_file_dialog();
   set_backend(nullptr);
   s.backend.reset();
   s.deadline.reset();

@@ -3,6 +3,11 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <sys/stat.h>
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/allocator_interface.h>
+#else
+#include <malloc.h>
+#endif
 #include <unistd.h>
 
 #include <QApplication>
@@ -24,6 +29,15 @@ using lumette::FileDialogResult;
 
 namespace {
 
+// Bytes of heap in use.
+std::size_t HeapInUse() {
+#if defined(__SANITIZE_ADDRESS__)
+  return __sanitizer_get_current_allocated_bytes();
+#else
+  return mallinfo2().uordblks;
+#endif
+}
+
 class QtFileDialogTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -41,8 +55,12 @@ class QtFileDialogTest : public ::testing::Test {
     request_.flags = OFN_FILEMUSTEXIST;
   }
   void TearDown() override {
+    // A dialog takes its own windows (the name box's completion list) with
+    // it, so they are held by guarded pointers.
+    QList<QPointer<QFileDialog>> dialogs;
     for (QWidget* w : QApplication::topLevelWidgets())
-      if (auto* d = qobject_cast<QFileDialog*>(w)) delete d;
+      if (auto* d = qobject_cast<QFileDialog*>(w)) dialogs << d;
+    for (const QPointer<QFileDialog>& d : dialogs) delete d.data();
     for (const char* name : {"photo.bmp", "notes.txt", "pics.d/quad.bmp"})
       unlink((dir_ + "/" + name).c_str());
     rmdir((dir_ + "/pics.d").c_str());
@@ -185,6 +203,55 @@ TEST_F(QtFileDialogTest, CancelAndClosingReportNoFile) {
   delete owner;
   ASSERT_EQ(answers_, 1);
   EXPECT_FALSE(result_->ok);
+}
+
+// The dialog is kept between uses; each use shows its own request, not
+// what the last one left.
+TEST_F(QtFileDialogTest, EachUseShowsItsOwnRequest) {
+  QFileDialog* first = open();
+  ASSERT_TRUE(first);
+  first->reject();
+  QApplication::processEvents();
+
+  request_.title = u"Another title";
+  request_.filters.clear();
+  request_.default_ext.clear();
+  request_.initial_name = u"start";
+  request_.flags = 0;
+  QFileDialog* second = open();
+  ASSERT_TRUE(second);
+  EXPECT_EQ(second->windowTitle(), QStringLiteral("Another title"));
+  EXPECT_EQ(second->defaultSuffix(), QString());
+  EXPECT_EQ(second->fileMode(), QFileDialog::AnyFile);
+  EXPECT_EQ(second->nameFilters(), QFileDialog().nameFilters())
+      << "a request without filters lists what Qt lists";
+  EXPECT_EQ(name_box(second)->text(), QStringLiteral("start"));
+  second->reject();
+  QApplication::processEvents();
+  EXPECT_EQ(answers_, 2);
+}
+
+// Opening and cancelling the dialog over and over keeps no memory: a new
+// dialog for each use left about 18 KB behind every time (icons loaded
+// afresh, whose keys Qt's pixmap cache keeps for good). What a round may
+// leave is Qt's offscreen platform's own bookkeeping, a few dozen bytes.
+TEST_F(QtFileDialogTest, OpeningAndCancellingKeepsNoMemory) {
+  const auto round = [this] {
+    QFileDialog* d = open();
+    if (!d) return false;
+    for (int i = 0; i < 3; ++i) QApplication::processEvents();  // shown and painted
+    d->reject();
+    QApplication::processEvents();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    return true;
+  };
+  for (int i = 0; i < 20; ++i) ASSERT_TRUE(round());
+  const std::size_t before = HeapInUse();
+  constexpr int kRounds = 200;
+  for (int i = 0; i < kRounds; ++i) ASSERT_TRUE(round());
+  const long long growth = static_cast<long long>(HeapInUse()) - static_cast<long long>(before);
+  EXPECT_EQ(answers_, 20 + kRounds) << "every round answers once, as Cancel";
+  EXPECT_LT(growth / kRounds, 1024) << growth << " bytes kept over " << kRounds << " rounds";
 }
 
 }  // namespace
