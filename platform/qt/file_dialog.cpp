@@ -15,7 +15,9 @@
 //  [x] The default extension is appended to a typed name that has none;
 //      when that exact name does not exist but one differing only in case
 //      does (the user typed "photo", the folder has "photo.bmp"), that one
-//      is taken.
+//      is taken. Only the name's last component counts as its extension.
+//  [x] One dialog per owner, made at its first use and kept hidden between
+//      uses, so opening and cancelling it again and again keeps no memory.
 // Missing:
 //  [ ] Qt's own file listing leaves out names that are not valid UTF-8, so
 //      such a file cannot be picked here (dropping it works).
