@@ -4,7 +4,9 @@
 // there; what stands behind the calls is platform/ (a windowing core, GDI,
 // WGL on EGL, the shell's drops and the open-file dialog), not Windows.
 //
-// Strings are UTF-16: WCHAR is char16_t, so literals are written u"...".
+// Strings are UTF-16: WCHAR is char16_t. Text literals are written
+// TEXT("..."), which is u"..." here, as it is L"..." in a Unicode build on
+// Windows, so the application's source is the same on both.
 #pragma once
 
 #include <cstddef>
@@ -52,6 +54,11 @@ static_assert(sizeof(WPARAM) == sizeof(void*) && sizeof(LPARAM) == sizeof(void*)
 
 #define WINAPI
 #define CALLBACK
+
+// The layer is Unicode throughout: a text literal is always a WCHAR string.
+// The second step lets the argument be a macro that names a literal.
+#define LUMETTE_TEXT_(quote) u##quote
+#define TEXT(quote) LUMETTE_TEXT_(quote)
 #ifndef APIENTRY  // <GL/gl.h> defines it too
 #define APIENTRY
 #endif

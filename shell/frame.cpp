@@ -5,7 +5,7 @@
 #include "texture/texture.h"
 #include "view/view.h"
 
-const WCHAR szFrameClassName[] = u"Windows Tessel";
+const WCHAR szFrameClassName[] = TEXT("Windows Tessel");
 
 HWND g_hwndMDIClient = NULL;
 
@@ -24,24 +24,24 @@ struct PopupEntry {
 };
 
 const MenuEntry kFileItems[] = {
-    {IDM_LOAD_BITMAP, u"&Load Bitmap"},
+    {IDM_LOAD_BITMAP, TEXT("&Load Bitmap")},
     {0, NULL},
-    {IDM_EXIT, u"E&xit"},
+    {IDM_EXIT, TEXT("E&xit")},
 };
 const MenuEntry kTimerItems[] = {
-    {IDM_START_TIMER, u"&Start Timer"},
-    {IDM_STOP_TIMER, u"Stop &Timer"},
+    {IDM_START_TIMER, TEXT("&Start Timer")},
+    {IDM_STOP_TIMER, TEXT("Stop &Timer")},
 };
 const MenuEntry kWindowItems[] = {
-    {IDM_NEW_WINDOW, u"&New OpenGL window"},
+    {IDM_NEW_WINDOW, TEXT("&New OpenGL window")},
     {0, NULL},
-    {IDM_TILE, u"&Tile"},
-    {IDM_CASCADE, u"&Cascade"},
+    {IDM_TILE, TEXT("&Tile")},
+    {IDM_CASCADE, TEXT("&Cascade")},
 };
 const PopupEntry kMenuBar[] = {
-    {u"&File", kFileItems, sizeof(kFileItems) / sizeof(kFileItems[0])},
-    {u"&Timers", kTimerItems, sizeof(kTimerItems) / sizeof(kTimerItems[0])},
-    {u"&Windows", kWindowItems, sizeof(kWindowItems) / sizeof(kWindowItems[0])},
+    {TEXT("&File"), kFileItems, sizeof(kFileItems) / sizeof(kFileItems[0])},
+    {TEXT("&Timers"), kTimerItems, sizeof(kTimerItems) / sizeof(kTimerItems[0])},
+    {TEXT("&Windows"), kWindowItems, sizeof(kWindowItems) / sizeof(kWindowItems[0])},
 };
 
 }  // namespace
@@ -71,7 +71,7 @@ static void OnCreate(HWND hWnd) {
   ccs.hWindowMenu = GetSubMenu(GetMenu(hWnd), 0);
   ccs.idFirstChild = IDM_FIRST_CHILD;
   g_hwndMDIClient = CreateWindowExW(
-      0, u"mdiclient", NULL, WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN | WS_VSCROLL | WS_HSCROLL, 0, 0, 0, 0,
+      0, TEXT("mdiclient"), NULL, WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN | WS_VSCROLL | WS_HSCROLL, 0, 0, 0, 0,
       hWnd, reinterpret_cast<HMENU>(static_cast<UINT_PTR>(1)), GetModuleHandleW(NULL), &ccs);
 }
 

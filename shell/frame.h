@@ -1,7 +1,7 @@
 // The frame window: the menu bar, the MDI client and the commands.
 #pragma once
 
-#include "win32.h"
+#include "shell/win32api.h"
 
 // Menu command identifiers.
 #define IDM_LOAD_BITMAP 101

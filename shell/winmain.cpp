@@ -33,7 +33,7 @@ int WINAPI WinMain(HINSTANCE hInstance, HINSTANCE hPrevInstance, char* lpCmdLine
   // The frame stands 50 pixels in from every edge of the desktop.
   RECT R = {};
   GetClientRect(GetDesktopWindow(), &R);
-  HWND frame = CreateWindowExW(0, szFrameClassName, u"Lumette Example", WS_OVERLAPPEDWINDOW | WS_VISIBLE,
+  HWND frame = CreateWindowExW(0, szFrameClassName, TEXT("Lumette Example"), WS_OVERLAPPEDWINDOW | WS_VISIBLE,
                                R.left + 50, R.top + 50, (R.right - R.left) - 100, (R.bottom - R.top) - 100,
                                NULL, NULL, GetModuleHandleW(NULL), NULL);
   // Without a frame nothing would ever post the quit message.

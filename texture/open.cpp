@@ -9,7 +9,7 @@ int ChooseFileToOpen(LPWSTR result, SIZE_T capacity, LPCWSTR description, LPCWST
   result[0] = 0;
 
   WCHAR FileName[OPEN_NAME_CHARS];
-  wcscpy_s(FileName, OPEN_NAME_CHARS, u"*.");
+  wcscpy_s(FileName, OPEN_NAME_CHARS, TEXT("*."));
   wcscat_s(FileName, OPEN_NAME_CHARS, extension);
 
   // One pair, description and pattern, closed by an empty string.
@@ -18,8 +18,8 @@ int ChooseFileToOpen(LPWSTR result, SIZE_T capacity, LPCWSTR description, LPCWST
   const SIZE_T n = wcslen(Filter);
   wcscpy_s(Filter + n + 1, 400 - n - 1, FileName);
   const SIZE_T m = n + wcslen(FileName) + 1;
-  wcscpy_s(Filter + m + 1, 400 - m - 1, u"");
-  wcscpy_s(Filter + m + 2, 400 - m - 2, u"");
+  wcscpy_s(Filter + m + 1, 400 - m - 1, TEXT(""));
+  wcscpy_s(Filter + m + 2, 400 - m - 2, TEXT(""));
 
   // Path and title share one buffer: it ends up holding the title, which
   // opens because the dialog leaves the current directory at its folder.
@@ -46,7 +46,7 @@ int ChooseFileToOpen(LPWSTR result, SIZE_T capacity, LPCWSTR description, LPCWST
 void LoadBitmapCommand(HWND frame) {
   WCHAR FileName[OPEN_NAME_CHARS];
   // The file is picked first: a view is only made once there is one.
-  if (ChooseFileToOpen(FileName, OPEN_NAME_CHARS, u"BMP file:", u"BMP", u"BMP FILE TO LOAD", frame) == 0)
+  if (ChooseFileToOpen(FileName, OPEN_NAME_CHARS, TEXT("BMP file:"), TEXT("BMP"), TEXT("BMP FILE TO LOAD"), frame) == 0)
     return;
 
   HWND target = GetActiveView();

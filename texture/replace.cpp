@@ -12,7 +12,7 @@ void ReplaceViewTexture(HWND hWnd, LPCWSTR fileName) {
 }
 
 bool IsBitmapName(LPCWSTR name) {
-  return wcsstr(name, u".bmp") != NULL || wcsstr(name, u".BMP") != NULL;
+  return wcsstr(name, TEXT(".bmp")) != NULL || wcsstr(name, TEXT(".BMP")) != NULL;
 }
 
 // The first dropped name into szFilename. False when there is none, or

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "view/view.h"
-#include "win32.h"
+#include "shell/win32api.h"
 
 // Length of the drop paths' name buffer, and of the Load Bitmap command's.
 #define DROP_NAME_CHARS 260

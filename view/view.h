@@ -2,7 +2,7 @@
 // one texture and the two angles the cube is turned by.
 #pragma once
 
-#include "win32.h"
+#include "shell/win32api.h"
 
 // The record of one view window, attached to it as the property
 // "OurDataStructure" from WM_CREATE to WM_DESTROY.

@@ -8,11 +8,11 @@
 #include "texture/texture.h"
 #include "view/view.h"
 
-const WCHAR szViewClassName[] = u"Lumette_Child";
-const WCHAR szRecordProperty[] = u"OurDataStructure";
+const WCHAR szViewClassName[] = TEXT("Lumette_Child");
+const WCHAR szRecordProperty[] = TEXT("OurDataStructure");
 
 HWND CreateViewWindow() {
-  return CreateWindowExW(WS_EX_MDICHILD, szViewClassName, u"Lumette Client",
+  return CreateWindowExW(WS_EX_MDICHILD, szViewClassName, TEXT("Lumette Client"),
                          WS_CHILD | WS_VISIBLE | WS_OVERLAPPEDWINDOW, CW_USEDEFAULT, CW_USEDEFAULT,
                          CW_USEDEFAULT, CW_USEDEFAULT, g_hwndMDIClient, NULL, GetModuleHandleW(NULL), NULL);
 }
