@@ -5,6 +5,7 @@
 # make asan     build and test everything with AddressSanitizer and UBSan (build/asan/)
 # make install  install the program (PREFIX=~/.local for yourself alone)
 # make package  build a Debian package of it (build/lumette_*.deb)
+# make windows  cross-compile it for Windows (build/windows/lumette.exe)
 #
 # Each target first checks the Debian packages it needs, and only those
 # (tools/deps.sh SET...). WERROR=1 makes warnings errors (CI does).
@@ -23,7 +24,7 @@ BUILD_TARGETS = cmake --build $(BUILD) -j $(JOBS) $(if $(1),--target $(1))
 # What an installation holds.
 INSTALLED := lumette bmpdump man_pages
 
-.PHONY: all deps run test bench asan install package clean configure
+.PHONY: all deps run test bench asan install package windows clean configure
 
 all: configure
 	@$(call BUILD_TARGETS,)
@@ -67,6 +68,13 @@ package: configure
 	@$(DEPS) package
 	@$(call BUILD_TARGETS,$(INSTALLED))
 	@cd $(BUILD) && cpack --config CPackConfig.cmake
+
+# The application alone against the real Win32, with MinGW-w64; the CMake
+# preset "windows" (tools/mingw-w64.cmake). Its warnings are always errors.
+windows:
+	@$(DEPS) windows
+	@cmake --preset windows -B $(BUILD)/windows >/dev/null
+	@cmake --build $(BUILD)/windows -j $(JOBS) --target lumette
 
 clean:
 	@rm -rf $(BUILD)

@@ -71,8 +71,8 @@ static void OnCreate(HWND hWnd) {
   ccs.hWindowMenu = GetSubMenu(GetMenu(hWnd), 0);
   ccs.idFirstChild = IDM_FIRST_CHILD;
   g_hwndMDIClient = CreateWindowExW(
-      0, TEXT("mdiclient"), NULL, WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN | WS_VSCROLL | WS_HSCROLL, 0, 0, 0, 0,
-      hWnd, reinterpret_cast<HMENU>(static_cast<UINT_PTR>(1)), GetModuleHandleW(NULL), &ccs);
+      0, TEXT("mdiclient"), NULL, WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN | WS_VSCROLL | WS_HSCROLL, 0, 0, 0,
+      0, hWnd, reinterpret_cast<HMENU>(static_cast<UINT_PTR>(1)), GetModuleHandleW(NULL), &ccs);
 }
 
 HWND GetActiveView() {

@@ -46,7 +46,8 @@ int ChooseFileToOpen(LPWSTR result, SIZE_T capacity, LPCWSTR description, LPCWST
 void LoadBitmapCommand(HWND frame) {
   WCHAR FileName[OPEN_NAME_CHARS];
   // The file is picked first: a view is only made once there is one.
-  if (ChooseFileToOpen(FileName, OPEN_NAME_CHARS, TEXT("BMP file:"), TEXT("BMP"), TEXT("BMP FILE TO LOAD"), frame) == 0)
+  if (ChooseFileToOpen(FileName, OPEN_NAME_CHARS, TEXT("BMP file:"), TEXT("BMP"), TEXT("BMP FILE TO LOAD"),
+                       frame) == 0)
     return;
 
   HWND target = GetActiveView();

@@ -2,8 +2,8 @@
 // two drop paths and the Load Bitmap command.
 #pragma once
 
-#include "view/view.h"
 #include "shell/win32api.h"
+#include "view/view.h"
 
 // Length of the drop paths' name buffer, and of the Load Bitmap command's.
 #define DROP_NAME_CHARS 260

@@ -35,9 +35,12 @@ declare -A sets=(
   # make package: CPack's Debian generator reads the libraries off the
   # binaries with dpkg-shlibdeps and file
   [package]="dpkg-dev file"
-  # the Windows build: the MinGW-w64 cross compiler and Wine to run what it
-  # builds; installed only for that build
-  [windows]="g++-mingw-w64-x86-64 wine wine64"
+  # make windows: the MinGW-w64 cross compiler, with the Windows headers
+  # and libraries it builds against
+  [windows]="g++-mingw-w64-x86-64"
+  # the Windows build's test under Wine (.ci/run installs it; make test
+  # skips that test without it), and the fonts Wine draws its captions with
+  [wine]="wine wine64 fonts-wine"
 )
 
 advise=0 list=0

@@ -53,7 +53,8 @@ int main() {
   std::printf(" client=%ld,%ld", area.right, area.bottom);
 
   std::vector<Child> children;
-  for (HWND w = client != NULL ? GetWindow(client, GW_CHILD) : NULL; w != NULL; w = GetWindow(w, GW_HWNDNEXT)) {
+  for (HWND w = client != NULL ? GetWindow(client, GW_CHILD) : NULL; w != NULL;
+       w = GetWindow(w, GW_HWNDNEXT)) {
     Child c = {w, GetWindowLongPtrW(w, GWLP_ID), {}, {}};
     GetWindowRect(w, &c.rect);
     MapWindowPoints(HWND_DESKTOP, client, reinterpret_cast<POINT*>(&c.rect), 2);
@@ -69,8 +70,9 @@ int main() {
   std::printf(" views=%zu active=%d", children.size(), activeIndex);
   for (size_t i = 0; i < children.size(); ++i) {
     const Child& c = children[i];
-    std::printf(" id%zu=%lld rect%zu=%ld,%ld,%ld,%ld size%zu=%ld,%ld", i + 1, static_cast<long long>(c.id), i + 1,
-                c.rect.left, c.rect.top, c.rect.right, c.rect.bottom, i + 1, c.client.right, c.client.bottom);
+    std::printf(" id%zu=%lld rect%zu=%ld,%ld,%ld,%ld size%zu=%ld,%ld", i + 1, static_cast<long long>(c.id),
+                i + 1, c.rect.left, c.rect.top, c.rect.right, c.rect.bottom, i + 1, c.client.right,
+                c.client.bottom);
   }
 
   HWND dialog = FindWindowW(NULL, L"BMP FILE TO LOAD");
