@@ -14,9 +14,10 @@ set -u
 here=$(cd "$(dirname "$0")" && pwd)
 . "$here/../../tools/xdrive.sh"
 build=$1 samples=$(cd "$2" && pwd)
-for tool in wine wineboot wineserver; do
+# Without the cross compiler windows.build was skipped: nothing to run.
+for tool in x86_64-w64-mingw32-g++ wine wineboot wineserver; do
   if ! command -v "$tool" >/dev/null; then
-    echo "skipped: no $tool (tools/deps.sh windows installs Wine)"
+    echo "skipped: no $tool (tools/deps.sh windows wine installs the cross compiler and Wine)"
     exit 77
   fi
 done
