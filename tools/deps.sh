@@ -39,8 +39,8 @@ declare -A sets=(
   # and libraries it builds against
   [windows]="g++-mingw-w64-x86-64"
   # the Windows build's test under Wine (.ci/run installs it; make test
-  # skips that test without it), and the fonts Wine draws its captions with
-  [wine]="wine wine64 fonts-wine"
+  # skips that test without it)
+  [wine]="wine wine64"
 )
 
 advise=0 list=0
