@@ -21,6 +21,7 @@
 class QApplication;
 class QMenu;
 class QMenuBar;
+class QScrollBar;
 class QTimer;
 
 namespace lumette::qt {
@@ -224,14 +225,27 @@ class MdiArea : public QMdiArea {
   explicit MdiArea(HWND hwnd, QWidget* parent);
   HWND hwnd() const { return hwnd_; }
   void detach() { hwnd_ = nullptr; }
+  // Shows a scroll bar where children reach past the viewport, as the
+  // window's style allows, its range from them (mdi_scroll.cpp).
+  void update_scroll_bars();
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
+  bool viewportEvent(QEvent* event) override;
+  // Children move only through the core (see scrolled()).
+  void scrollContentsBy(int, int) override {}
   void moveEvent(QMoveEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
 
  private:
+  void make_scroll_bars();
+  void scrolled(int axis, int value);
   HWND hwnd_;
+  // Our own scroll bars, horizontal and vertical, in the viewport's
+  // margins. Their value 0 is where the children are now.
+  QScrollBar* bars_[2] = {nullptr, nullptr};
+  int shown_value_[2] = {0, 0};
+  bool scrolling_ = false;
 };
 
 // Installed on every widget that shows a window: turns keys into key

@@ -10,7 +10,8 @@
 //      (after WM_INITMENUPOPUP) every time it is about to show, so the MDI
 //      window list is never stale; a popup already open follows changes to
 //      its model made meanwhile. A chosen item posts WM_COMMAND.
-//  [x] The "mdiclient" window as a QMdiArea without frame or scroll bars;
+//  [x] The "mdiclient" window as a QMdiArea without frame, with scroll bars
+//      of our own (WS_HSCROLL, WS_VSCROLL) to reach children outside it;
 //      each MDI child a QMdiSubWindow with its caption and the application
 //      icon, which is the program's own (built in, at every size), on the
 //      frames and in the task bar too.
@@ -43,7 +44,6 @@
 //      is not generated.
 //  [ ] F10 alone does not enter the menu bar; the system menu has no Move
 //      or Size entries (the mouse moves and sizes).
-//  [ ] The MDI client shows no scroll bars for children moved out of view.
 //  [ ] Maximising a top-level window is left to the window manager and its
 //      result reported back; where the window system places windows itself
 //      (Wayland) the window rect's place is whatever Qt is told.
@@ -470,6 +470,12 @@ class DesktopBackend final : public Backend {
     if (bits & change_text) apply_text(*nw, w);
     if (bits & change_z_order) apply_z_order(w);
     if (bits & change_visibility) apply_visibility(*nw, w);
+    // The MDI client's scroll bars follow its children and its own size.
+    if (bits & (change_geometry | change_visibility | change_show_state)) {
+      Window* client = nw->kind == WindowKind::mdi_client ? &w : core::mdi_client_of(&w);
+      if (NativeWindow* nc = client ? native_of(*client) : nullptr; nc && nc->area)
+        nc->area->update_scroll_bars();
+    }
   }
 
   void mdi_active_changed(Window& client) override { sync_active(client); }

@@ -288,7 +288,8 @@ void SubWindow::resizeEvent(QResizeEvent* event) {
 
 void configure_area(QMdiArea* area) {
   // The client coordinates of the "mdiclient" window are the viewport's: no
-  // frame, and no scrolling that would shift them.
+  // frame, and none of Qt's scrolling, which would shift them behind the
+  // core's back (MdiArea has scroll bars of its own).
   area->setFrameShape(QFrame::NoFrame);
   area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   area->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -322,6 +323,21 @@ bool MdiArea::eventFilter(QObject* watched, QEvent* event) {
   return QMdiArea::eventFilter(watched, event);
 }
 
+bool MdiArea::viewportEvent(QEvent* event) {
+  // Scroll bars that came or went resize the viewport, the client area: the
+  // core hears of it once Qt is done.
+  if (event->type() == QEvent::Resize && hwnd_)
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+          if (!hwnd_ || backend_state().syncing) return;
+          Reporting rep;
+          core::user_frame_changed(hwnd_);
+        },
+        Qt::QueuedConnection);
+  return QMdiArea::viewportEvent(event);
+}
+
 void MdiArea::moveEvent(QMoveEvent* event) {
   QMdiArea::moveEvent(event);
   if (hwnd_) report_geometry(hwnd_, geometry());
@@ -330,6 +346,7 @@ void MdiArea::moveEvent(QMoveEvent* event) {
 void MdiArea::resizeEvent(QResizeEvent* event) {
   QMdiArea::resizeEvent(event);
   if (hwnd_) report_geometry(hwnd_, geometry());
+  update_scroll_bars();
 }
 
 // ---------------------------------------------------------------- keys and drops
