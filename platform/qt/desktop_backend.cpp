@@ -26,6 +26,8 @@
 //  [x] Caption buttons and the system menu post WM_SYSCOMMAND (SC_CLOSE,
 //      SC_MINIMIZE, SC_MAXIMIZE, SC_RESTORE, SC_NEXTWINDOW); Qt's own close,
 //      delete-on-close, quit-on-last-window and MDI shortcuts are off.
+//  [x] An iconic MDI child's caption shows restore, maximise and close: Qt
+//      learns the state (overrideWindowState) without acting on it.
 //  [x] A maximised MDI child fills the client area with its caption out of
 //      sight; its icon, minimise, restore and close buttons sit in the
 //      frame's menu bar and the frame's caption reads "Frame - [Child]".
@@ -48,8 +50,6 @@
 //      result reported back; where the window system places windows itself
 //      (Wayland) the window rect's place is whatever Qt is told.
 //  [ ] Child windows other than MDI children have no border or caption.
-//  [ ] Qt never learns an MDI child's size state, so an iconic child's
-//      caption shows minimise and maximise buttons (minimise restores it).
 //  [ ] Under a fractional or >1 device-pixel ratio the front image is drawn
 //      at logical resolution (scaled by Qt).
 #include <QApplication>
@@ -209,7 +209,25 @@ void apply_show_state(NativeWindow& nw, Window& w) {
     }
     return;
   }
-  if (nw.kind == WindowKind::mdi_child) update_frame_decor(top_level_of(w.handle));
+  if (nw.kind == WindowKind::mdi_child) {
+    // Qt draws an iconic subwindow's caption with restore, maximise and
+    // close buttons: it learns that state, without acting on it (the core
+    // places the window). Maximised children are drawn by us (their caption
+    // is out of sight, its buttons in the frame's menu bar), so Qt keeps
+    // them normal.
+    if (nw.sub) {
+      const Qt::WindowStates now = nw.sub->windowState();
+      const Qt::WindowStates want =
+          (now & ~Qt::WindowMinimized) |
+          (w.show_state == ShowState::minimized ? Qt::WindowMinimized : Qt::WindowNoState);
+      if (want != now) {
+        Syncing sync;
+        nw.sub->overrideWindowState(want);
+        nw.sub->update();
+      }
+    }
+    update_frame_decor(top_level_of(w.handle));
+  }
 }
 
 void apply_text(NativeWindow& nw, Window& w) {

@@ -237,6 +237,7 @@ bool SubWindow::event(QEvent* event) {
     if (reverting) return true;
     constexpr Qt::WindowStates sizes = Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen;
     const auto* change = static_cast<QWindowStateChangeEvent*>(event);
+    if (change->isOverride()) return QMdiSubWindow::event(event);  // the core's state, told to Qt
     const Qt::WindowStates asked = windowState(), before = change->oldState();
     if ((asked & sizes) == (before & sizes)) return QMdiSubWindow::event(event);
     reverting = true;
