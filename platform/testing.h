@@ -9,6 +9,7 @@
 #include <string>
 
 #include "dialogs/file_dialog.h"
+#include "dialogs/window_list.h"
 #include "win32.h"
 
 namespace lumette::testing {
@@ -46,5 +47,11 @@ void fail_next_heap_allocs(int count);
 using FileDialogHandler =
     std::function<void(const FileDialogRequest& request, std::function<void(const FileDialogResult&)> done)>;
 void set_file_dialog_handler(FileDialogHandler handler);
+
+// The MDI window list's "More Windows..." dialog of the null backend, in
+// the same manner: the handler answers with the place chosen, or -1.
+using WindowListHandler =
+    std::function<void(const WindowListRequest& request, std::function<void(int)> done)>;
+void set_window_list_handler(WindowListHandler handler);
 
 }  // namespace lumette::testing

@@ -11,6 +11,7 @@
 #include <QWidget>
 #include <bitset>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -23,6 +24,10 @@ class QMenu;
 class QMenuBar;
 class QScrollBar;
 class QTimer;
+
+namespace lumette {
+struct WindowListRequest;
+}
 
 namespace lumette::qt {
 
@@ -127,6 +132,8 @@ core::KeyState keyboard_state();
 const Metrics& metrics();
 // The program's icon, at every size a caption or a task bar asks for.
 QIcon load_app_icon();
+// Opens the MDI "More Windows..." dialog, modal to `owner` (window_list.cpp).
+bool begin_window_list(QWidget* owner, const WindowListRequest& request, std::function<void(int)> done);
 
 // The user moved or resized the widget of `hwnd` to `g` (parent coordinates,
 // logical pixels; for a top-level window, its frame widget's geometry).

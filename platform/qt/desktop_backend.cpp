@@ -34,7 +34,8 @@
 //  [x] Keys posted as WM_KEYDOWN/WM_KEYUP (WM_SYSKEY* with Alt) with virtual
 //      key codes and the Ctrl/Shift/Alt state, so TranslateMDISysAccel sees
 //      Ctrl+F4, Ctrl+F6 and Ctrl+Tab; Alt with a mnemonic opens a menu.
-//  [x] Drags and drops handed to the drop target; the open-file dialog.
+//  [x] Drags and drops handed to the drop target; the open-file dialog; the
+//      window list's "More Windows..." dialog.
 //  [x] GetMessageW's wait blocks in Qt's event dispatcher with a precise
 //      single-shot timer at the next timer's deadline: an idle loop sleeps.
 //  [x] Non-client insets measured on real widgets of the running style.
@@ -63,6 +64,7 @@
 #include <climits>
 
 #include "dialogs/file_dialog.h"
+#include "dialogs/window_list.h"
 #include "qt/desktop.h"
 #include "qt/file_dialog.h"
 #include "window/core.h"
@@ -519,6 +521,12 @@ class DesktopBackend final : public Backend {
     QWidget* owner = nullptr;
     if (NativeWindow* nw = native_of(top_level_of(request.owner))) owner = nw->outer;
     return qt::begin_file_dialog(owner, request, std::move(done));
+  }
+
+  bool begin_window_list(const WindowListRequest& request, std::function<void(int)> done) override {
+    QWidget* owner = nullptr;
+    if (NativeWindow* nw = native_of(top_level_of(request.owner))) owner = nw->outer;
+    return qt::begin_window_list(owner, request, std::move(done));
   }
 };
 

@@ -12,6 +12,7 @@ namespace lumette {
 
 struct FileDialogRequest;
 struct FileDialogResult;
+struct WindowListRequest;
 
 // Bits for Backend::window_changed.
 enum WindowChange : unsigned {
@@ -52,6 +53,11 @@ class Backend {
   // backend cannot show one.
   virtual bool begin_file_dialog(const FileDialogRequest&,
                                  std::function<void(const FileDialogResult&)> /*done*/) {
+    return false;
+  }
+  // Starts the "More Windows..." dialog of an MDI window list in the same
+  // manner; `done` gets the place chosen, or -1.
+  virtual bool begin_window_list(const WindowListRequest&, std::function<void(int)> /*done*/) {
     return false;
   }
 };

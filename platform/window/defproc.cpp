@@ -152,13 +152,17 @@ LRESULT CALLBACK DefFrameProcW(HWND hwnd, HWND mdiClient, UINT message, WPARAM w
   switch (message) {
     case WM_COMMAND:
       if (client) {
-        // An entry of the window list activates its child.
+        // An entry of the window list activates its child; the one after
+        // the last, when there are more children, offers them all.
         const UINT id = LOWORD(wParam);
         const UINT first = client->mdi->first_child_id;
-        if (id >= first && id < first + client->mdi->children.size()) {
+        const std::size_t count = client->mdi->children.size();
+        if (id >= first && id < first + std::min(count, kWindowListLength)) {
           HWND child = client->mdi->children[id - first];
           if (IsIconic(child)) SendMessageW(mdiClient, WM_MDIRESTORE, reinterpret_cast<WPARAM>(child), 0);
           SendMessageW(mdiClient, WM_MDIACTIVATE, reinterpret_cast<WPARAM>(child), 0);
+        } else if (id == first + kWindowListLength && count > kWindowListLength) {
+          mdi_more_windows(w, client);
         }
       }
       return 0;

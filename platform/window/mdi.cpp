@@ -4,6 +4,7 @@
 #include <cmath>
 #include <string>
 
+#include "dialogs/window_list.h"
 #include "window/backend.h"
 #include "window/state.h"
 
@@ -115,7 +116,7 @@ void core::refresh_window_menu(Window& client) {
   if (mdi.children.empty()) return;
   menu->items.push_back(MenuItem{MF_SEPARATOR, 0, nullptr, {}});
   ++mdi.items_in_window_menu;
-  const std::size_t shown = std::min<std::size_t>(mdi.children.size(), 9);
+  const std::size_t shown = std::min<std::size_t>(mdi.children.size(), kWindowListLength);
   for (std::size_t i = 0; i < shown; ++i) {
     Window* c = window_of(mdi.children[i]);
     MenuItem item;
@@ -125,6 +126,32 @@ void core::refresh_window_menu(Window& client) {
     menu->items.push_back(std::move(item));
     ++mdi.items_in_window_menu;
   }
+  // The rest are a dialog away.
+  if (mdi.children.size() > kWindowListLength) {
+    menu->items.push_back(MenuItem{0, mdi.first_child_id + kWindowListLength, nullptr, u"&More Windows..."});
+    ++mdi.items_in_window_menu;
+  }
+}
+
+void mdi_more_windows(Window* frame, Window* client) {
+  const HWND frame_h = frame->handle, client_h = client->handle;
+  const std::vector<HWND> children = client->mdi->children;
+  WindowListRequest request;
+  request.owner = frame_h;
+  request.title = u"Select Window";
+  for (std::size_t i = 0; i < children.size(); ++i) {
+    const Window* c = window_of(children[i]);
+    request.captions.push_back(c ? c->text : u"");
+    if (children[i] == client->mdi->active) request.selected = static_cast<int>(i);
+  }
+  const int chosen = choose_window(request);
+  // The dialog ran the message loop: the children may have changed.
+  if (chosen < 0 || chosen >= static_cast<int>(children.size())) return;
+  const HWND child = children[chosen];
+  Window* c = window_of(child);
+  if (!c || !window_of(client_h) || core::mdi_client_of(c) != window_of(client_h)) return;
+  if (IsIconic(child)) SendMessageW(client_h, WM_MDIRESTORE, reinterpret_cast<WPARAM>(child), 0);
+  SendMessageW(client_h, WM_MDIACTIVATE, reinterpret_cast<WPARAM>(child), 0);
 }
 
 void mdi_child_text_changed(Window* child) {

@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "dialogs/file_dialog.h"
+#include "dialogs/window_list.h"
 
 namespace lumette {
 
@@ -48,6 +49,10 @@ Insets NullBackend::nonclient_insets(const Window& w) {
 bool NullBackend::begin_file_dialog(const FileDialogRequest& request,
                                     std::function<void(const FileDialogResult&)> done) {
   return null_file_dialog(request, std::move(done));
+}
+
+bool NullBackend::begin_window_list(const WindowListRequest& request, std::function<void(int)> done) {
+  return null_window_list(request, std::move(done));
 }
 
 NullBackend& null_backend() {

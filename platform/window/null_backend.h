@@ -23,6 +23,7 @@ class NullBackend final : public Backend {
   Insets nonclient_insets(const Window& window) override;
   bool begin_file_dialog(const FileDialogRequest& request,
                          std::function<void(const FileDialogResult&)> done) override;
+  bool begin_window_list(const WindowListRequest& request, std::function<void(int)> done) override;
 };
 
 NullBackend& null_backend();

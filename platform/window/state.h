@@ -75,6 +75,10 @@ void mdi_child_created(Window* client, Window* child, DWORD style);
 void mdi_child_destroying(Window* client, Window* child);
 void mdi_activate(Window* client, Window* child);
 void mdi_child_text_changed(Window* child);
+// The window menu lists this many children; "More Windows..." the rest.
+inline constexpr std::size_t kWindowListLength = 9;
+// "More Windows...": every child in a dialog; the one chosen is activated.
+void mdi_more_windows(Window* frame, Window* client);
 Window* desktop_window();
 std::vector<Window*>& siblings_of(Window* w);
 void set_focus(HWND hwnd);

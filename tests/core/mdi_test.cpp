@@ -1,4 +1,7 @@
+#include <algorithm>
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "fixture.h"
 
@@ -91,6 +94,59 @@ TEST_F(MdiTest, WindowListFollowsChildrenAndActivates) {
   EXPECT_EQ(active(), b);
   DestroyWindow(b);
   EXPECT_EQ(GetMenuItemCount(window_menu), 1);
+}
+
+TEST_F(MdiTest, PastNineChildrenMoreWindowsOffersThemAll) {
+  std::vector<HWND> kids;
+  for (int i = 0; i < 9; ++i) kids.push_back(child(u"View"));
+  EXPECT_EQ(GetMenuItemCount(window_menu), 11) << "item, separator, nine entries: nothing more yet";
+  int asked = 0;
+  lumette::WindowListRequest shown;
+  int answer = -1;
+  lumette::testing::set_window_list_handler(
+      [&](const lumette::WindowListRequest& r, std::function<void(int)> done) {
+        ++asked;
+        shown = r;
+        done(answer);
+      });
+  SendMessageW(frame, WM_COMMAND, 50009, 0);
+  EXPECT_EQ(asked, 0) << "no tenth entry with nine children";
+
+  kids.push_back(child(u"Tenth"));
+  ASSERT_EQ(GetMenuItemCount(window_menu), 12);
+  EXPECT_EQ(GetMenuItemID(window_menu, 10), 50008u);
+  EXPECT_EQ(GetMenuItemID(window_menu, 11), 50009u);
+  EXPECT_EQ(item_text(11), u"&More Windows...");
+  EXPECT_EQ(GetMenuState(window_menu, 11, MF_BYPOSITION) & MF_CHECKED, 0u);
+
+  struct Case {
+    const char* name;
+    int answer;     // the dialog's: a place in the list, or -1
+    HWND iconic;    // minimised before the dialog opens
+    HWND expected;  // active afterwards
+  };
+  ShowWindow(kids[3], SW_MINIMIZE);
+  const Case cases[] = {
+      {"cancelled", -1, nullptr, kids[9]},
+      {"the first", 0, nullptr, kids[0]},
+      {"an iconic one is restored", 3, kids[3], kids[3]},
+      {"the tenth, past the menu", 9, nullptr, kids[9]},
+  };
+  for (const Case& c : cases) {
+    answer = c.answer;
+    const HWND before = active();
+    SendMessageW(frame, WM_COMMAND, 50009, 0);
+    EXPECT_EQ(shown.title, u"Select Window") << c.name;
+    ASSERT_EQ(shown.captions.size(), 10u) << c.name;
+    EXPECT_EQ(shown.captions[9], u"Tenth") << c.name;
+    EXPECT_EQ(shown.selected, std::find(kids.begin(), kids.end(), before) - kids.begin())
+        << c.name << ": the active one";
+    EXPECT_EQ(active(), c.expected) << c.name;
+    if (c.iconic) EXPECT_FALSE(IsIconic(c.iconic)) << c.name;
+  }
+  lumette::testing::set_window_list_handler(nullptr);
+  SendMessageW(frame, WM_COMMAND, 50009, 0);  // no dialog to be had: nothing happens
+  EXPECT_EQ(active(), kids[9]);
 }
 
 TEST_F(MdiTest, TileAndCascadeKeepChildrenInsideTheClient) {
