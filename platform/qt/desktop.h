@@ -85,6 +85,10 @@ struct BackendState {
   };
   std::vector<OpenMenu> open_menus;
   Metrics metrics;
+  // Device pixels to one of Qt's logical pixels: the primary screen's, as it
+  // was at the start, for the whole session (the window model keeps its
+  // rects in device pixels).
+  qreal device_ratio = 1.0;
   QIcon app_icon;
   std::uint64_t waits = 0;       // times wait() blocked in the dispatcher
   std::bitset<256> keys_down;    // virtual keys whose press was posted

@@ -15,8 +15,13 @@
 //      each MDI child a QMdiSubWindow with its caption and the application
 //      icon, which is the program's own (built in, at every size), on the
 //      frames and in the task bar too.
-//  [x] A client widget per window that draws the window's front image 1:1 at
-//      its top-left and fills the rest; Qt paint events never make WM_PAINT.
+//  [x] The window model in device pixels, as a DPI-aware program's: rects,
+//      insets and drop points converted to Qt's logical pixels and back at
+//      this boundary (state.cpp), so views render at the screen's
+//      resolution at any scale factor.
+//  [x] A client widget per window that draws the window's front image one
+//      pixel to each device pixel at its top-left and fills the rest; Qt
+//      paint events never make WM_PAINT.
 //  [x] The user's moves and resizes (subwindow drags, the window manager)
 //      reported through core::user_set_rect; the window system's answers to
 //      the core's own placement of a top-level window, each taken once and
@@ -51,8 +56,10 @@
 //      result reported back; where the window system places windows itself
 //      (Wayland) the window rect's place is whatever Qt is told.
 //  [ ] Child windows other than MDI children have no border or caption.
-//  [ ] Under a fractional or >1 device-pixel ratio the front image is drawn
-//      at logical resolution (scaled by Qt).
+//  [ ] One device-pixel ratio for the session, the primary screen's at the
+//      start; on a screen of another ratio Qt scales what is drawn. At a
+//      fractional ratio Qt places widgets in whole logical pixels, so a
+//      window may stand a device pixel off its model rect.
 #include <QApplication>
 #include <QLayout>
 #include <QMenuBar>

@@ -24,6 +24,7 @@
 #include <string>
 #include <vector>
 
+#include "qt/desktop.h"
 #include "shell/drop.h"
 #include "window/window.h"
 
@@ -102,10 +103,10 @@ bool handle_drag_event(HWND hwnd, QWidget* receiver, QEvent* event) {
         return true;
       }
       const QPoint at = e->position().toPoint();
-      POINT pt{at.x(), at.y()};
+      POINT pt{to_device(at.x()), to_device(at.y())};  // the window model's device pixels
       if (receiver) {
         const QPoint global = receiver->mapToGlobal(at);
-        pt = POINT{global.x(), global.y()};
+        pt = POINT{to_device(global.x()), to_device(global.y())};
         ScreenToClient(target, &pt);
       } else if (target != hwnd) {
         ClientToScreen(hwnd, &pt);

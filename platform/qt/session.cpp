@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <QApplication>
+#include <QScreen>
 #include <QTimer>
 #include <cerrno>
 #include <cstdio>
@@ -96,6 +97,7 @@ bool start(int& argc, char** argv, std::string& why) {
   s.deadline = std::make_unique<QTimer>();
   s.deadline->setSingleShot(true);
   s.deadline->setTimerType(Qt::PreciseTimer);
+  if (const QScreen* screen = QGuiApplication::primaryScreen()) s.device_ratio = screen->devicePixelRatio();
   s.app_icon = load_app_icon();
   // Dialogs show it too; on Wayland the compositor finds it, with the menu
   // entry, by the desktop file's name.
@@ -119,6 +121,7 @@ void stop() {
   s.router.reset();
   s.dirty_menu_bars.clear();
   s.metrics = Metrics{};
+  s.device_ratio = 1.0;
   s.app_icon = QIcon();
   if (s.own_app) {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

@@ -2,7 +2,6 @@
 // between a window and its widgets, with the conversions between the
 // model's types and Qt's.
 #include <QGuiApplication>
-#include <QScreen>
 #include <QTimer>
 #include <algorithm>
 #include <cmath>
@@ -46,8 +45,7 @@ QString to_qstring(const std::u16string& s) {
 }
 
 qreal device_ratio() {
-  const QScreen* screen = QGuiApplication::primaryScreen();
-  return screen ? screen->devicePixelRatio() : 1.0;
+  return backend_state().device_ratio;
 }
 
 int to_device(int logical) {

@@ -98,11 +98,18 @@ void ClientWidget::paintEvent(QPaintEvent* event) {
       image = QImage(reinterpret_cast<const uchar*>(f.pixels.data()), f.width, f.height, f.width * 4,
                      QImage::Format_RGB32);
   }
+  // The image is in device pixels, as the window model is: one of its pixels
+  // to each of the screen's, at any scale.
+  const qreal dpr = device_ratio();
+  image.setDevicePixelRatio(dpr);
+  const QRect covered = QRectF(QPointF(0, 0), image.deviceIndependentSize()).toAlignedRect();
   const QColor fill = fill_colour(w, palette());
   for (const QRect& r : event->region()) {
     painter.setClipRect(r);
-    const QRect shown = r & image.rect();
-    if (!shown.isEmpty()) painter.drawImage(shown.topLeft(), image, shown);
+    const QRect shown = r & covered;
+    if (!shown.isEmpty())
+      painter.drawImage(QRectF(shown), image,
+                        QRectF(shown.x() * dpr, shown.y() * dpr, shown.width() * dpr, shown.height() * dpr));
     for (const QRect& rest : QRegion(r).subtracted(shown)) painter.fillRect(rest, fill);
   }
 }
