@@ -58,8 +58,9 @@
 //  [ ] Child windows other than MDI children have no border or caption.
 //  [ ] One device-pixel ratio for the session, the primary screen's at the
 //      start; on a screen of another ratio Qt scales what is drawn. At a
-//      fractional ratio Qt places widgets in whole logical pixels, so a
-//      window may stand a device pixel off its model rect.
+//      fractional ratio Qt places widgets in whole logical pixels (and gives
+//      the screen's size in them), so a window may stand a device pixel or
+//      two off its model rect.
 #include <QApplication>
 #include <QLayout>
 #include <QMenuBar>
@@ -87,10 +88,6 @@ void flush_graveyard() {
 }
 
 namespace {
-
-bool same_rect(const RECT& a, const RECT& b) {
-  return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
-}
 
 // Measures the decorations on real, never-shown-on-screen widgets of the
 // style in use.
@@ -275,7 +272,10 @@ void report_geometry(HWND hwnd, const QRect& g) {
   NativeWindow* nw = w ? native_of(*w) : nullptr;
   if (!nw) return;
   if (nw->kind != WindowKind::top_level || !nw->frame) {
-    if (const RECT r = to_rect(g); !same_rect(r, w->rect)) {
+    // Compared in Qt's pixels: at a fractional scale the model's rect, once
+    // rounded to them, comes back a device pixel off, and that is no move.
+    if (g != to_qrect(w->rect)) {
+      const RECT r = to_rect(g);
       Reporting rep;
       core::user_set_rect(hwnd, r);
     }
@@ -310,7 +310,8 @@ void report_geometry(HWND hwnd, const QRect& g) {
     return;
   }
   nw->pending.clear();
-  if (const RECT r = to_rect(g.marginsAdded(decorations)); !same_rect(r, w->rect)) {
+  if (const QRect outer = g.marginsAdded(decorations); outer != to_qrect(w->rect)) {
+    const RECT r = to_rect(outer);
     Reporting rep;
     core::user_set_rect(hwnd, r);
   }
