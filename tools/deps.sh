@@ -15,7 +15,7 @@ set -eu
 
 declare -A sets=(
   # compiling and linking the program, its tools and the sample pictures
-  [build]="cmake ninja-build g++ make pkg-config qt6-base-dev qt6-svg-dev libgl-dev libegl-dev libglu1-mesa-dev libx11-dev"
+  [build]="cmake ninja-build g++ make pkg-config qt6-base-dev qt6-svg-dev libgl-dev libegl-dev libglu1-mesa-dev libx11-dev libxcb1-dev"
   # what the program loads at run time without linking it: Qt's platform
   # plugins, its Wayland plugin, Mesa's EGL and OpenGL drivers
   [run]="qt6-qpa-plugins qt6-wayland libegl-mesa0 libgl1-mesa-dri"

@@ -9,6 +9,10 @@ class QWidget;
 
 namespace lumette::qt {
 
+// How long a drop waits for the drag source to hand over its data before it
+// is refused.
+constexpr int kDropDataTimeoutMs = 1000;
+
 // For QEvent::DragEnter, DragMove, DragLeave and Drop on the widget that
 // shows `hwnd`; returns true when the event was handled (accepted or
 // refused). Other events return false.

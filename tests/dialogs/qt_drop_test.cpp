@@ -12,6 +12,20 @@ using namespace runtime_test;
 
 namespace {
 
+// Drag data that counts the requests for its contents: a real drag source
+// has to be asked for them over the display connection, and one that does
+// not answer holds up whoever asks.
+class CountingMimeData : public QMimeData {
+ public:
+  mutable int requests = 0;
+
+ protected:
+  QVariant retrieveData(const QString& type, QMetaType meta) const override {
+    ++requests;
+    return QMimeData::retrieveData(type, meta);
+  }
+};
+
 class QtDropTest : public PlatformTest {
  protected:
   void SetUp() override {
@@ -37,19 +51,24 @@ class QtDropTest : public PlatformTest {
   }
 
   // Enters, moves over and drops on the widget of `hwnd`; true when the
-  // drag was accepted all the way.
+  // drag was accepted all the way. Entering and moving decide from the
+  // offered formats alone; only the drop asks for the data, once.
   bool drag(HWND hwnd, const QByteArray& uri_list, QPoint at = {5, 5}) {
-    QMimeData mime;
+    CountingMimeData mime;
     mime.setData(QStringLiteral("text/uri-list"), uri_list);
     QDragEnterEvent enter(at, Qt::CopyAction | Qt::MoveAction, &mime, Qt::LeftButton, Qt::NoModifier);
     EXPECT_TRUE(lumette::qt::handle_drag_event(hwnd, &enter));
     QDragMoveEvent move(at, Qt::CopyAction | Qt::MoveAction, &mime, Qt::LeftButton, Qt::NoModifier);
     lumette::qt::handle_drag_event(hwnd, &move);
+    EXPECT_EQ(mime.requests, 0) << "entering or moving asked the drag source for its data";
     QDropEvent drop(QPointF(at), Qt::CopyAction | Qt::MoveAction, &mime, Qt::LeftButton, Qt::NoModifier);
     lumette::qt::handle_drag_event(hwnd, &drop);
+    EXPECT_LE(mime.requests, 1) << "the drop asked for the data more than once";
     pump();
     const bool accepted = enter.isAccepted() && move.isAccepted() && drop.isAccepted();
-    if (accepted) EXPECT_EQ(drop.dropAction(), Qt::CopyAction) << "a drop copies; it never moves the files";
+    if (accepted) {
+      EXPECT_EQ(drop.dropAction(), Qt::CopyAction) << "a drop copies; it never moves the files";
+    }
     return accepted;
   }
 
@@ -102,7 +121,8 @@ TEST_F(QtDropTest, APointOnAnotherWidgetIsMappedThroughTheScreen) {
 TEST_F(QtDropTest, DragsWithNothingToTakeAreRefused) {
   EXPECT_FALSE(drag(view_, "file:///tmp/a.bmp\r\n")) << "no window accepts files yet";
   DragAcceptFiles(frame_, TRUE);
-  EXPECT_FALSE(drag(view_, "https://example.com/a.bmp\r\nfile://elsewhere/b.bmp\r\n"));
+  EXPECT_FALSE(drag(view_, "https://example.com/a.bmp\r\nfile://elsewhere/b.bmp\r\n"))
+      << "a list without a local file is refused when dropped";
   EXPECT_TRUE(drops_.empty());
 
   QMimeData text_only;

@@ -3,6 +3,8 @@
 #   drop_and_dialog.sh XDND_DRAG PROBE drop    files dragged onto a view window
 #                                              and onto the empty MDI area
 #   drop_and_dialog.sh XDND_DRAG PROBE dialog  the open-file dialog by keyboard alone
+#   drop_and_dialog.sh XDND_DRAG PROBE stall   a drag source that never hands
+#                                              over its data
 # Starts its own Xvfb on a free display and stops everything it started.
 set -u
 export LC_ALL=C
@@ -79,6 +81,13 @@ drop)
   wait_line "drop view 1/2 $file loaded 2x1" 10 || fail "the view did not get the first name"
   wait_line "drop view 2/2 $other loaded 2x1" 5 || fail "the view did not get the second name"
 
+  # The same list handed over in pieces of 7 bytes (INCR) arrives whole.
+  before=$(grep -c '^drop ' "$work/out")
+  out=$("$drag" --incr 7 $(((vl + vr) / 2)) $(((vt + vb) / 2)) "$other" "$file") ||
+    fail "a drag handing its data over in pieces: $out"
+  wait_line "drop view 2/2 $file loaded 2x1" 10 || fail "a list handed over in pieces did not arrive whole"
+  [ "$(grep -c '^drop ' "$work/out")" -eq $((before + 2)) ] || fail "a list handed over in pieces: not two names"
+
   # The empty MDI area, left of the view: the frame takes it.
   out=$("$drag" $((fl + 20)) $((fb - 20)) "$file") || fail "drag onto the MDI area: $out"
   wait_line "drop frame 1/1 $file loaded 2x1" 10 || fail "a drop on the empty MDI area did not reach the frame"
@@ -89,6 +98,26 @@ drop)
   [ $? -eq 2 ] || fail "a drag of a web link was not refused"
   sleep 0.5
   [ "$(grep -c '^drop ' "$work/out")" -eq "$before" ] || fail "a drag of a web link posted a drop"
+  ;;
+stall)
+  # A source that offers a file list and never answers for the data. The
+  # target must answer every position at once (it decides from the offered
+  # formats) and refuse the drop within its bound, well inside the 3 s this
+  # source waits for each answer; a target that asked for the data on the
+  # way in would be stuck in the toolkit's 5 s wait.
+  file="$work/picture.bmp"
+  write_bmp "$file"
+  for at in "$(((vl + vr) / 2)) $(((vt + vb) / 2))" "$((fl + 20)) $((fb - 20))"; do
+    # shellcheck disable=SC2086 # two words, x and y
+    out=$("$drag" --silent --timeout 3000 $at "$file")
+    status=$?
+    [ "$status" -eq 2 ] && [ "$out" = "refused at drop" ] ||
+      fail "a silent drag source at $at: '$out' (status $status), expected 'refused at drop' (2)"
+  done
+  ! grep -q '^drop ' "$work/out" || fail "a drop whose data never came was posted"
+  # The program goes on: a source that answers is taken.
+  out=$("$drag" $(((vl + vr) / 2)) $(((vt + vb) / 2)) "$file") || fail "a drag after the silent ones: $out"
+  wait_line "drop view 1/1 $file loaded 2x1" 10 || fail "the view did not get a drop after the silent ones"
   ;;
 dialog)
   mkdir "$work/pictures"

@@ -1,12 +1,17 @@
 // xdnd_drag: drags files onto whatever X window is under a point, speaking
 // the XDND protocol as a file manager does, and drops them as text/uri-list.
 //
-//   xdnd_drag [--timeout MS] [--uri URI]... X Y [PATH...]
+//   xdnd_drag [--timeout MS] [--silent|--incr BYTES] [--uri URI]... X Y [PATH...]
 //
 // X and Y are root-window coordinates. Each PATH (made absolute) is sent as
 // a file:// URI with every byte outside the unreserved set percent-encoded,
 // so names with spaces, '#', '%' or bytes that are not UTF-8 arrive exactly.
 // --uri adds a URI as it stands (to offer something that is not a file).
+// --silent makes a source that offers text/uri-list but never answers a
+// request for the data, as a hung program would. --incr hands the data over
+// incrementally (ICCCM's INCR), BYTES at a time, as sources do with large
+// data. --timeout bounds each wait
+// for the target's answer (5000 ms by default).
 //
 // Prints one line and exits with: 0 dropped and the target finished,
 // 2 the target refused the drag, 3 no drop-aware window under the point,
@@ -16,6 +21,7 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -27,7 +33,7 @@ namespace {
 
 struct Atoms {
   Atom aware, proxy, enter, position, status, leave, drop, finished, selection, action_copy, type_list,
-      uri_list, targets, stamp;
+      uri_list, targets, stamp, incr;
 };
 
 Display* g_display = nullptr;
@@ -35,6 +41,17 @@ Atoms g_atoms;
 Window g_source = None;
 std::string g_payload;
 int g_timeout_ms = 5000;
+bool g_silent = false;
+std::size_t g_incr_chunk = 0;  // 0: all at once
+
+// An incremental transfer in progress: the requestor's window and property,
+// and how much of the payload it has.
+struct Transfer {
+  Window requestor = None;
+  Atom property = None;
+  std::size_t sent = 0;
+  bool done = true;
+} g_transfer;
 
 using Clock = std::chrono::steady_clock;
 
@@ -115,6 +132,7 @@ void send_client_message(Window to, Window about, Atom type, long l1, long l2, l
 }
 
 void serve_selection(const XSelectionRequestEvent& r) {
+  if (g_silent) return;
   XSelectionEvent reply{};
   reply.type = SelectionNotify;
   reply.display = g_display;
@@ -124,7 +142,16 @@ void serve_selection(const XSelectionRequestEvent& r) {
   reply.time = r.time;
   reply.property = None;
   const Atom property = r.property != None ? r.property : r.target;
-  if (r.selection == g_atoms.selection && r.target == g_atoms.uri_list) {
+  if (r.selection == g_atoms.selection && r.target == g_atoms.uri_list && g_incr_chunk > 0) {
+    // The size as an INCR property; the pieces follow each time the
+    // requestor deletes the property.
+    const long size = static_cast<long>(g_payload.size());
+    XSelectInput(g_display, r.requestor, PropertyChangeMask);
+    XChangeProperty(g_display, r.requestor, property, g_atoms.incr, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(&size), 1);
+    g_transfer = Transfer{r.requestor, property, 0, false};
+    reply.property = property;
+  } else if (r.selection == g_atoms.selection && r.target == g_atoms.uri_list) {
     XChangeProperty(g_display, r.requestor, property, g_atoms.uri_list, 8, PropModeReplace,
                     reinterpret_cast<const unsigned char*>(g_payload.data()),
                     static_cast<int>(g_payload.size()));
@@ -139,6 +166,21 @@ void serve_selection(const XSelectionRequestEvent& r) {
   XFlush(g_display);
 }
 
+// The next piece of an incremental transfer, once the requestor has taken
+// the last one; an empty piece ends it.
+void serve_piece(const XPropertyEvent& e) {
+  if (g_transfer.done || e.window != g_transfer.requestor || e.atom != g_transfer.property ||
+      e.state != PropertyDelete)
+    return;
+  const std::size_t n = std::min(g_incr_chunk, g_payload.size() - g_transfer.sent);
+  XChangeProperty(g_display, g_transfer.requestor, g_transfer.property, g_atoms.uri_list, 8, PropModeReplace,
+                  reinterpret_cast<const unsigned char*>(g_payload.data() + g_transfer.sent),
+                  static_cast<int>(n));
+  g_transfer.sent += n;
+  if (n == 0) g_transfer.done = true;
+  XFlush(g_display);
+}
+
 // Serves the selection until a client message of `type` arrives from the
 // target; false on timeout.
 bool wait_for(Atom type, Window target, XClientMessageEvent* out) {
@@ -149,6 +191,8 @@ bool wait_for(Atom type, Window target, XClientMessageEvent* out) {
       XNextEvent(g_display, &e);
       if (e.type == SelectionRequest) {
         serve_selection(e.xselectionrequest);
+      } else if (e.type == PropertyNotify) {
+        serve_piece(e.xproperty);
       } else if (e.type == ClientMessage && e.xclient.message_type == type &&
                  static_cast<Window>(e.xclient.data.l[0]) == target) {
         *out = e.xclient;
@@ -163,7 +207,8 @@ bool wait_for(Atom type, Window target, XClientMessageEvent* out) {
 }
 
 int usage() {
-  std::fprintf(stderr, "usage: xdnd_drag [--timeout MS] [--uri URI]... X Y [PATH...]\n");
+  std::fprintf(stderr,
+               "usage: xdnd_drag [--timeout MS] [--silent|--incr BYTES] [--uri URI]... X Y [PATH...]\n");
   return 1;
 }
 
@@ -177,6 +222,10 @@ int main(int argc, char** argv) {
       uris.emplace_back(argv[++i]);
     else if (!std::strcmp(argv[i], "--timeout") && i + 1 < argc)
       g_timeout_ms = std::atoi(argv[++i]);
+    else if (!std::strcmp(argv[i], "--silent"))
+      g_silent = true;
+    else if (!std::strcmp(argv[i], "--incr") && i + 1 < argc)
+      g_incr_chunk = static_cast<std::size_t>(std::atol(argv[++i]));
     else
       plain.push_back(argv[i]);
   }
@@ -195,11 +244,11 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "xdnd_drag: cannot open the display\n");
     return 1;
   }
-  g_atoms = Atoms{intern("XdndAware"),      intern("XdndProxy"),       intern("XdndEnter"),
-                  intern("XdndPosition"),   intern("XdndStatus"),      intern("XdndLeave"),
-                  intern("XdndDrop"),       intern("XdndFinished"),    intern("XdndSelection"),
-                  intern("XdndActionCopy"), intern("XdndTypeList"),    intern("text/uri-list"),
-                  intern("TARGETS"),        intern("_XDND_DRAG_STAMP")};
+  g_atoms = Atoms{intern("XdndAware"),      intern("XdndProxy"),        intern("XdndEnter"),
+                  intern("XdndPosition"),   intern("XdndStatus"),       intern("XdndLeave"),
+                  intern("XdndDrop"),       intern("XdndFinished"),     intern("XdndSelection"),
+                  intern("XdndActionCopy"), intern("XdndTypeList"),     intern("text/uri-list"),
+                  intern("TARGETS"),        intern("_XDND_DRAG_STAMP"), intern("INCR")};
   XSetWindowAttributes attributes{};
   attributes.override_redirect = True;
   attributes.event_mask = PropertyChangeMask;
