@@ -111,8 +111,9 @@ stall)
     # shellcheck disable=SC2086 # two words, x and y
     out=$("$drag" --silent --timeout 3000 $at "$file")
     status=$?
-    [ "$status" -eq 2 ] && [ "$out" = "refused at drop" ] ||
+    if [ "$status" -ne 2 ] || [ "$out" != "refused at drop" ]; then
       fail "a silent drag source at $at: '$out' (status $status), expected 'refused at drop' (2)"
+    fi
   done
   ! grep -q '^drop ' "$work/out" || fail "a drop whose data never came was posted"
   # The program goes on: a source that answers is taken.
