@@ -18,6 +18,8 @@
 //      is taken. Only the name's last component counts as its extension.
 //  [x] One dialog per owner, made at its first use and kept hidden between
 //      uses, so opening and cancelling it again and again keeps no memory.
+//  [x] A new dialog is not made (the call fails) when too few file
+//      descriptors are left for its threads.
 // Missing:
 //  [ ] Qt's own file listing leaves out names that are not valid UTF-8, so
 //      such a file cannot be picked here (dropping it works).
@@ -41,6 +43,8 @@
 #include <QTimer>
 #include <QWindow>
 #include <memory>
+
+#include "runtime/descriptors.h"
 
 namespace lumette::qt {
 namespace {
@@ -182,9 +186,15 @@ KeptDialog& kept() {
   return k;
 }
 
+// A new dialog takes 8 descriptors on X11 (its file list's reader and
+// watcher threads, each with a wake-up descriptor, the watcher's inotify, the
+// MIME database); a few more than that must be free to make one.
+constexpr std::size_t kDialogDescriptors = 12;
+
 // The kept dialog for `owner`, or a new one. One that is still open (a
 // dialog opened from inside another's wait) gets a new one of its own,
-// deleted when it closes.
+// deleted when it closes. Null when too few descriptors are left for a new
+// one: a thread that cannot have one ends the process.
 OpenFileDialog* dialog_for(QWidget* owner, QStringList& default_filters) {
   KeptDialog& k = kept();
   if (k.dialog && !k.busy && k.dialog->parentWidget() != owner) delete k.dialog;
@@ -193,6 +203,7 @@ OpenFileDialog* dialog_for(QWidget* owner, QStringList& default_filters) {
     default_filters = k.default_filters;
     return k.dialog;
   }
+  if (free_descriptors() < kDialogDescriptors) return nullptr;
   auto* dialog = new OpenFileDialog(owner);
   dialog->setOption(QFileDialog::DontUseNativeDialog, true);
   dialog->setOption(QFileDialog::HideNameFilterDetails, true);
@@ -227,6 +238,7 @@ bool begin_file_dialog(QWidget* owner, const FileDialogRequest& request,
                        std::function<void(const FileDialogResult&)> done) {
   QStringList default_filters;
   OpenFileDialog* dialog = dialog_for(owner, default_filters);
+  if (!dialog) return false;
   dialog->chosen.clear();
   dialog->setFileMode((request.flags & OFN_FILEMUSTEXIST) ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
   dialog->setWindowTitle(qstring_of(request.title));

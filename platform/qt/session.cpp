@@ -2,6 +2,7 @@
 // message handler while it starts.
 #include "qt/session.h"
 
+#include <dlfcn.h>
 #include <unistd.h>
 
 #include <QApplication>
@@ -13,6 +14,7 @@
 
 #include "qt/desktop.h"
 #include "qt/file_dialog.h"
+#include "runtime/descriptors.h"
 #include "window/core.h"
 
 namespace lumette::qt {
@@ -47,6 +49,33 @@ void startup_handler(QtMsgType type, const QMessageLogContext& context, const QS
                             : category + QLatin1String(": ") + message});
 }
 
+// What Qt needs to start and show the frame: its display connection, a
+// wake-up descriptor for each of its threads, the icon theme's cache and,
+// for a moment, font and plug-in files; 6 beyond the standard three on X11.
+// Three more leave room for the running program (a drop's connection, a
+// picture's file); the open-file dialog checks for its own.
+constexpr std::size_t kStartDescriptors = 9;
+// With fewer than this many free at start, Qt's X11 backing stores do
+// without shared memory: each new segment arrives as a descriptor, and one
+// that cannot be received leaves libxcb waiting for ever.
+constexpr std::size_t kSharedMemoryDescriptors = 64;
+
+// GLog's level bits (GLogLevelFlags), and its handler's and setter's types:
+// GLib is looked up at run time, where Qt's event loop brought it in.
+constexpr int kGLogFlagFatal = 1 << 1;
+constexpr int kGLogLevelError = 1 << 2;
+using GLogHandler = void (*)(const char* domain, int level, const char* message, void* data);
+using GLogSetHandler = unsigned (*)(const char* domain, int levels, GLogHandler handler, void* data);
+
+void glib_error(const char* domain, int, const char* message, void*) {
+  std::string text = message ? message : "";
+  for (char& c : text)
+    if (c == '\n') c = ' ';
+  std::fprintf(stderr, "%s: %s: %s\n", program_invocation_short_name, domain ? domain : "GLib", text.c_str());
+  std::fflush(stderr);
+  _exit(1);
+}
+
 bool have_display() {
   for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
     if (const char* v = std::getenv(name); v && *v) return true;
@@ -54,6 +83,11 @@ bool have_display() {
 }
 
 }  // namespace
+
+void end_on_glib_errors() {
+  if (auto set = reinterpret_cast<GLogSetHandler>(dlsym(RTLD_DEFAULT, "g_log_set_handler")))
+    set("GLib", kGLogLevelError | kGLogFlagFatal, glib_error, nullptr);
+}
 
 bool start(int& argc, char** argv, std::string& why) {
   auto& s = backend_state();
@@ -63,6 +97,14 @@ bool start(int& argc, char** argv, std::string& why) {
       why = "no display: neither DISPLAY nor WAYLAND_DISPLAY nor QT_QPA_PLATFORM is set";
       return false;
     }
+    const std::size_t descriptors = free_descriptors();
+    if (descriptors < kStartDescriptors) {
+      why = "too few file descriptors: " + std::to_string(descriptors) + " free, " +
+            std::to_string(kStartDescriptors) + " needed (see ulimit -n)";
+      return false;
+    }
+    if (descriptors < kSharedMemoryDescriptors) setenv("QT_XCB_NO_MITSHM", "1", 0);
+    end_on_glib_errors();
     QList<QPair<QtMsgType, QString>> held;
     s.startup_messages = &held;
     const QtMessageHandler previous = qInstallMessageHandler(startup_handler);

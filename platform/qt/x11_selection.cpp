@@ -59,11 +59,11 @@ Reply<xcb_generic_event_t> next_event(xcb_connection_t* c, Clock::time_point dea
 bool take_property(xcb_connection_t* c, xcb_window_t window, xcb_atom_t property, std::string& out,
                    xcb_atom_t* type) {
   const std::size_t room = kMaxBytes - out.size();
-  Reply<xcb_get_property_reply_t> r(xcb_get_property_reply(
-      c,
-      xcb_get_property(c, 1, window, property, XCB_GET_PROPERTY_TYPE_ANY, 0,
-                       static_cast<std::uint32_t>((room + 3) / 4)),
-      nullptr));
+  Reply<xcb_get_property_reply_t> r(
+      xcb_get_property_reply(c,
+                             xcb_get_property(c, 1, window, property, XCB_GET_PROPERTY_TYPE_ANY, 0,
+                                              static_cast<std::uint32_t>((room + 3) / 4)),
+                             nullptr));
   if (!r || r->type == XCB_ATOM_NONE || r->bytes_after != 0) return false;
   const int length = xcb_get_property_value_length(r.get());
   if (length < 0 || static_cast<std::size_t>(length) > room) return false;
