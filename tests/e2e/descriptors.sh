@@ -11,7 +11,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 lumette=$1 samples=$(cd "$2" && pwd)
 # Descriptors this script was started with (beyond the standard three and
 # bash's own) would count against the program's limit: closed.
-for fd in /proc/$$/fd/*; do
+for fd in "/proc/$$/fd"/*; do
   n=${fd##*/}
   if [ "$n" -gt 2 ] && [ "$n" -ne 255 ]; then eval "exec $n>&-"; fi
 done
