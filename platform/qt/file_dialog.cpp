@@ -20,6 +20,9 @@
 //      uses, so opening and cancelling it again and again keeps no memory.
 //  [x] A new dialog is not made (the call fails) when too few file
 //      descriptors are left for its threads.
+//  [x] The side bar of places takes no drops: Qt's asks the drag source for
+//      its data on entering, which a source that never answers turned into
+//      a 5 s wait.
 // Missing:
 //  [ ] Qt's own file listing leaves out names that are not valid UTF-8, so
 //      such a file cannot be picked here (dropping it works).
@@ -209,6 +212,11 @@ OpenFileDialog* dialog_for(QWidget* owner, QStringList& default_filters) {
   dialog->setOption(QFileDialog::HideNameFilterDetails, true);
   dialog->setAcceptMode(QFileDialog::AcceptOpen);
   dialog->setProxyModel(new SteadyHeaderPicture(dialog));
+  // Qt's side bar of places asks a drag for its data as soon as it enters
+  // (to see whether it brings folders), and a drag source that never
+  // answers held the dialog up for 5 s each time. It takes no drops.
+  if (auto* places = dialog->findChild<QAbstractItemView*>(QStringLiteral("sidebar")))
+    places->setDragDropMode(QAbstractItemView::NoDragDrop);
   default_filters = dialog->nameFilters();
   if (k.dialog) {
     dialog->setAttribute(Qt::WA_DeleteOnClose);

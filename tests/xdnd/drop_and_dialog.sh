@@ -119,6 +119,23 @@ stall)
   # The program goes on: a source that answers is taken.
   out=$("$drag" $(((vl + vr) / 2)) $(((vt + vb) / 2)) "$file") || fail "a drag after the silent ones: $out"
   wait_line "drop view 1/1 $file loaded 2x1" 10 || fail "the view did not get a drop after the silent ones"
+
+  # Over the open-file dialog's side bar of places (its left column), which
+  # takes no drops: refused at once.
+  frame_id=$(xdotool search --sync --name '^Lumette probe$' | head -1)
+  xdotool windowfocus --sync "$frame_id" key o || fail "could not press O"
+  wait_line "dialog" 10 || fail "the key did not reach the probe"
+  dialog_id=$(timeout 10 xdotool search --sync --name '^Probe open$' | head -1)
+  [ -n "$dialog_id" ] || fail "no dialog window titled 'Probe open'"
+  sleep 0.5
+  eval "$(xdotool getwindowgeometry --shell "$dialog_id" | grep -E '^(X|Y)=')"
+  out=$("$drag" --silent --timeout 3000 $((X + 50)) $((Y + 100)) "$file")
+  status=$?
+  if [ "$status" -ne 2 ] || [ "$out" != "refused" ]; then
+    fail "a silent drag source over the dialog's places: '$out' (status $status), expected 'refused' (2)"
+  fi
+  xdotool windowfocus --sync "$dialog_id" key Escape
+  wait_prefix "open cancel" 10 || fail "the dialog did not close on Escape"
   ;;
 dialog)
   mkdir "$work/pictures"
