@@ -4,7 +4,9 @@
 #include <stdlib.h>
 #include <sys/stat.h>
 #if defined(__SANITIZE_ADDRESS__)
-#include <sanitizer/allocator_interface.h>
+// The sanitizer runtime's count of the heap in use (its interface header
+// does not come with every compiler).
+extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
 #else
 #include <malloc.h>
 #endif
@@ -19,6 +21,7 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QTimer>
+#include <cstddef>
 #include <cstdio>
 #include <optional>
 
