@@ -116,8 +116,9 @@ bool start(int& argc, char** argv, std::string& why) {
             platform_complaint(
                 QStringLiteral("the platform \"%1\" has no screen").arg(QGuiApplication::platformName()))
                 .toStdString();
-      delete s.app;
-      s.app = nullptr;
+      // The application stays: the caller ends the process, and tearing
+      // down a platform that found no screen only leaks its input devices.
+      s.own_app = true;
       qInstallMessageHandler(previous);
       s.startup_messages = nullptr;
       return false;

@@ -7,9 +7,10 @@
 namespace lumette::qt {
 
 // Creates the QApplication (unless one exists) and installs the desktop
-// backend. False, with a one-line reason, when no display can be opened or
-// too few file descriptors are free for Qt to start; Qt is then left
-// untouched. `argc` and `argv` must outlive the session.
+// backend. False, with a one-line reason, when no display can be opened,
+// the platform has no screen, or too few file descriptors are free for Qt
+// to start; the caller then ends the process. `argc` and `argv` must
+// outlive the session.
 bool start(int& argc, char** argv, std::string& why);
 
 // An error GLib cannot go on from (no descriptor left for a new thread's
