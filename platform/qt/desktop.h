@@ -59,7 +59,8 @@ struct NativeWindow {
 // logical pixels.
 struct Metrics {
   bool measured = false;
-  QMargins subwindow;  // title bar and frame of a QMdiSubWindow
+  bool subwindow_measured = false;
+  QMargins subwindow;  // title bar and frame of a QMdiSubWindow: subwindow_margins()
   QMargins mdi_area;   // frame of the QMdiArea around its viewport
   int menu_bar_height = 0;
 };
@@ -134,6 +135,8 @@ QRect to_qrect(const RECT& device);
 Insets to_insets(const QMargins& logical);
 core::KeyState keyboard_state();
 const Metrics& metrics();
+// Metrics::subwindow, measured on first use (the first MDI child).
+const QMargins& subwindow_margins();
 // The program's icon, at every size a caption or a task bar asks for.
 QIcon load_app_icon();
 // Opens the MDI "More Windows..." dialog, modal to `owner` (window_list.cpp).

@@ -103,7 +103,27 @@ void measure() {
   bar->setNativeMenuBar(false);
   bar->addMenu(QStringLiteral("&File"));
   m.menu_bar_height = bar->sizeHint().height();
+  auto* area = new QMdiArea(&host);
+  configure_area(area);
+  area->setGeometry(0, 0, 640, 480);
+  host.show();
+  const QRect v = area->viewport()->geometry();
+  m.mdi_area = QMargins(v.left(), v.top(), area->width() - v.right() - 1, area->height() - v.bottom() - 1);
+  host.hide();
+}
 
+}  // namespace
+
+// A subwindow's title bar and frame, measured when the first MDI child is
+// made: a subwindow costs more to make than the rest of the frame together,
+// and the frame's first paint does not need it.
+const QMargins& subwindow_margins() {
+  Metrics& m = backend_state().metrics;
+  if (m.subwindow_measured) return m.subwindow;
+  m.subwindow_measured = true;
+  QWidget host;
+  host.setAttribute(Qt::WA_DontShowOnScreen);
+  host.resize(640, 480);
   auto* area = new QMdiArea(&host);
   configure_area(area);
   area->setGeometry(0, 0, 640, 480);
@@ -117,13 +137,13 @@ void measure() {
   sub->show();
   QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
   if (sub->layout()) sub->layout()->activate();
-
   const QRect g = inner->geometry();  // in the subwindow's coordinates
   m.subwindow = QMargins(g.left(), g.top(), sub->width() - g.right() - 1, sub->height() - g.bottom() - 1);
-  const QRect v = area->viewport()->geometry();
-  m.mdi_area = QMargins(v.left(), v.top(), area->width() - v.right() - 1, area->height() - v.bottom() - 1);
   host.hide();
+  return m.subwindow;
 }
+
+namespace {
 
 // Between the application's messages: the safe point to delete what died
 // and rebuild menu bars that changed while a menu was open.
@@ -398,7 +418,7 @@ class DesktopBackend final : public Backend {
       if (w.menu) around.setTop(around.top() + m.menu_bar_height);
       return to_insets(around);
     }
-    if (w.is_mdi_child()) return to_insets(m.subwindow);
+    if (w.is_mdi_child()) return to_insets(subwindow_margins());
     if (w.mdi) return to_insets(m.mdi_area);
     return {};
   }

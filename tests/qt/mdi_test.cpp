@@ -51,7 +51,7 @@ TEST_F(MdiUser, MoveAndResizeOfASubwindowDeliverOneNotificationEach) {
 TEST_F(MdiUser, DraggingTheCaptionMovesTheWindowThroughTheCore) {
   HWND a = child(u"A", 10, 10, 300, 200);
   QMdiSubWindow* s = sub(a);
-  const QPoint grab(150, qt::metrics().subwindow.top() / 2);  // on the caption
+  const QPoint grab(150, qt::subwindow_margins().top() / 2);  // on the caption
   auto send = [&](QEvent::Type type, QPoint local, Qt::MouseButtons buttons) {
     QMouseEvent e(type, QPointF(local), QPointF(s->mapToGlobal(local)),
                   type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton, buttons, Qt::NoModifier);

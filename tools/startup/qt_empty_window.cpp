@@ -3,9 +3,10 @@
 // of the desktop).
 //
 // With --mdi-frame it also builds, in plain Qt, the widgets Lumette's frame
-// shows: a menu bar of three menus, an MDI area, and the application icon
-// looked up in the icon theme. That tells Qt's own cost for them apart from
-// the cost of the layer.
+// shows: a menu bar of three menus, an MDI area, and the program's own icon
+// (the same SVG, built in as a resource, given to Qt as a plain Qt program
+// gives it). That tells Qt's own cost for them apart from the cost of the
+// layer.
 #include <QApplication>
 #include <QIcon>
 #include <QMainWindow>
@@ -20,9 +21,7 @@ int main(int argc, char** argv) {
   QMainWindow window;
   window.setWindowTitle(QStringLiteral("Empty"));
   if (mdi_frame) {
-    if (!QIcon::hasThemeIcon(QStringLiteral("application-x-executable")))
-      QIcon::setFallbackThemeName(QStringLiteral("Adwaita"));
-    window.setWindowIcon(QIcon::fromTheme(QStringLiteral("application-x-executable")));
+    window.setWindowIcon(QIcon(QStringLiteral(":/lumette/lumette.svg")));
     for (const char* title : {"&File", "&Timers", "&Windows"})
       window.menuBar()->addMenu(QString::fromLatin1(title));
     window.setCentralWidget(new QMdiArea);
