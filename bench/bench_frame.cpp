@@ -1,7 +1,8 @@
 // One view-window frame (clear, the textured 24-vertex cube, present) through
-// the layer's WGL, against the same frame on bare EGL with a plain
-// read-back, at two client sizes. Prints the ratio of the two; the layer's
-// goal is to stay within 1.10 of bare EGL.
+// the layer's WGL, against the same frame on bare EGL read back the fastest
+// way the driver offers (an 8-8-8-8 pbuffer, BGRA rows top first), at two
+// client sizes. Prints the ratio of the two; the layer's goal is to stay
+// within 1.10 of bare EGL.
 #include <EGL/egl.h>
 #include <EGL/eglext.h>
 #include <GL/gl.h>
@@ -9,6 +10,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <cstring>
 #include <map>
 #include <string>
 #include <vector>
@@ -153,7 +155,7 @@ void BareEglFrame(benchmark::State& state) {
                                       EGL_BLUE_SIZE,
                                       8,
                                       EGL_ALPHA_SIZE,
-                                      0,
+                                      8,
                                       EGL_DEPTH_SIZE,
                                       24,
                                       EGL_STENCIL_SIZE,
@@ -163,8 +165,8 @@ void BareEglFrame(benchmark::State& state) {
                                       EGL_RENDERABLE_TYPE,
                                       EGL_OPENGL_BIT,
                                       EGL_NONE};
-  // EGL sorts deeper colour first; take the plain 8-bit RGB config the
-  // layer picks for the view windows, not a 10-bit one.
+  // EGL sorts deeper colour first; take the plain 8-8-8-8 config, whose
+  // BGRA pixels the driver copies as they are stored, not a 10-bit one.
   EGLConfig configs[256];
   EGLint found = 0;
   EGLConfig config = nullptr;
@@ -174,7 +176,7 @@ void BareEglFrame(benchmark::State& state) {
     eglGetConfigAttrib(display, configs[i], EGL_RED_SIZE, &red);
     eglGetConfigAttrib(display, configs[i], EGL_ALPHA_SIZE, &alpha);
     eglGetConfigAttrib(display, configs[i], EGL_SAMPLES, &samples);
-    if (red == 8 && alpha == 0 && samples == 0) config = configs[i];
+    if (red == 8 && alpha == 8 && samples == 0) config = configs[i];
   }
   if (!config) return state.SkipWithError("no EGL config");
   const EGLint surface_attributes[] = {EGL_WIDTH, size.width, EGL_HEIGHT, size.height, EGL_NONE};
@@ -185,6 +187,9 @@ void BareEglFrame(benchmark::State& state) {
     return state.SkipWithError("no EGL context");
   const GLuint texture = set_up_scene(size);
   std::vector<std::uint32_t> pixels(std::size_t(size.width) * size.height);
+  // Rows top first, as a window shows them, where the driver can.
+  const char* extensions = reinterpret_cast<const char*>(glGetString(GL_EXTENSIONS));
+  if (extensions && std::strstr(extensions, "GL_MESA_pack_invert")) glPixelStorei(0x8758, GL_TRUE);
   float angle = 0;
   for (auto _ : state) {
     draw_cube(texture, angle += 1.0f);

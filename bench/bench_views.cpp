@@ -10,10 +10,16 @@
 //   resident and anonymous memory with the views open, and the anonymous
 //   memory before the first view and after every view was closed again.
 //
-//   bench_views [--views N] [--seconds S] [--warmup S] [--tile]
+//   bench_views [--views N] [--seconds S] [--warmup S] [--tile] [--still]
+//               [--exit-at before|closed]
 //
 // --tile tiles the views after opening them, before counting: views opened
-// large and then made small. bench/qt_peer.cpp is the same run in plain Qt.
+// large and then made small. --still starts no timer (for memory alone).
+// --exit-at ends the process on the spot (no clean-up) before the first
+// view or once every view is closed: under a heap profiler, what is left
+// then is what was alive at that moment.
+// Also prints the screen's size, the MDI area's and the last view's outer
+// size. bench/qt_peer.cpp is the same run in plain Qt.
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -85,11 +91,16 @@ ViewCount Count(HWND view) {
 int main(int argc, char** argv) {
   int views = 1;
   double seconds = 10, warmup = 2;
-  bool tile = false;
+  bool tile = false, still = false;
+  std::string exit_at;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
     if (a == "--tile")
       tile = true;
+    else if (a == "--still")
+      still = true;
+    else if (i + 1 < argc && a == "--exit-at")
+      exit_at = argv[++i];
     else if (i + 1 < argc && a == "--views")
       views = std::max(1, std::atoi(argv[++i]));
     else if (i + 1 < argc && a == "--seconds")
@@ -121,6 +132,7 @@ int main(int argc, char** argv) {
   }
   RunLoop(frame, 1000);  // the frame on screen, settled
   const bench::Memory before = bench::ReadMemory();
+  if (exit_at == "before") _exit(0);
 
   std::vector<HWND> opened;
   bool textured = true;
@@ -134,14 +146,17 @@ int main(int argc, char** argv) {
     }
     ReplaceViewTexture(view, wide_picture.c_str());
     textured = textured && GetViewRecord(view) && GetViewRecord(view)->texture != 0;
-    Command(frame, IDM_START_TIMER);
+    if (!still) Command(frame, IDM_START_TIMER);
     opened.push_back(view);
     RunLoop(frame, 1);  // what is pending, as between a user's clicks
   }
   if (tile) Command(frame, IDM_TILE);
-  RECT r{};
+  RECT r{}, outer{}, area{}, screen{};
   GetClientRect(opened.back(), &r);
   client = SIZE{r.right, r.bottom};
+  GetWindowRect(opened.back(), &outer);
+  GetClientRect(g_hwndMDIClient, &area);
+  GetClientRect(GetDesktopWindow(), &screen);
 
   RunLoop(frame, static_cast<UINT>(warmup * 1000));
   std::vector<ViewCount> start;
@@ -167,13 +182,17 @@ int main(int argc, char** argv) {
   for (HWND v : opened) SendMessageW(g_hwndMDIClient, WM_MDIDESTROY, reinterpret_cast<WPARAM>(v), 0);
   RunLoop(frame, 1000);
   const bench::Memory after = bench::ReadMemory();
+  if (exit_at == "closed") _exit(0);
 
   std::printf(
-      "{\"who\": \"lumette\", \"views\": %d, \"tiled\": %s, \"client\": [%ld, %ld], \"seconds\": %.2f, "
+      "{\"who\": \"lumette\", \"views\": %d, \"tiled\": %s, \"still\": %s, \"screen\": [%ld, %ld], "
+      "\"area\": [%ld, %ld], \"outer\": [%ld, %ld], \"client\": [%ld, %ld], \"seconds\": %.2f, "
       "\"textured\": %s, \"min_fps\": %.3f, \"max_fps\": %.3f, \"min_angle_s\": %.3f, \"max_angle_s\": %.3f, "
       "\"frames\": %lld, \"cpu_s\": %.3f, \"cpu_ms_per_frame\": %.3f, %s}\n",
-      views, tile ? "true" : "false", long(client.cx), long(client.cy), wall, textured ? "true" : "false",
-      min_fps, max_fps, min_angle, max_angle, frames, cpu, frames ? cpu * 1000.0 / double(frames) : 0.0,
+      views, tile ? "true" : "false", still ? "true" : "false", long(screen.right), long(screen.bottom),
+      long(area.right), long(area.bottom), long(outer.right - outer.left), long(outer.bottom - outer.top),
+      long(client.cx), long(client.cy), wall, textured ? "true" : "false", min_fps, max_fps, min_angle,
+      max_angle, frames, cpu, frames ? cpu * 1000.0 / double(frames) : 0.0,
       bench::MemoryJson(before, open, after).c_str());
 
   DestroyWindow(frame);

@@ -3,6 +3,8 @@
 // nothing of Lumette.
 #pragma once
 
+#include <malloc.h>
+
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -42,10 +44,16 @@ struct Memory {
   // libraries written to when they were loaded (relocations), the GL
   // driver's among them once the first context is made.
   long long anon_in_files = 0;
+  // The C heap: bytes in blocks in use (mapped ones included), and bytes
+  // free but kept.
+  long long heap_used = 0, heap_free = 0;
 };
 
 inline Memory ReadMemory() {
   Memory m;
+  const struct mallinfo2 heap = mallinfo2();
+  m.heap_used = static_cast<long long>(heap.uordblks + heap.hblkhd);
+  m.heap_free = static_cast<long long>(heap.fordblks);
   {
     std::ifstream in("/proc/self/status");
     std::string line;
@@ -70,13 +78,15 @@ inline Memory ReadMemory() {
 }
 
 inline std::string MemoryJson(const Memory& before, const Memory& open, const Memory& after) {
-  char out[512];
+  char out[768];
   std::snprintf(
       out, sizeof out,
-      "\"rss_before\": %lld, \"anon_before\": %lld, \"anon_files_before\": %lld, \"rss_open\": %lld, "
-      "\"anon_open\": %lld, \"rss_after\": %lld, \"anon_after\": %lld, \"anon_files_after\": %lld",
-      before.rss, before.anon, before.anon_in_files, open.rss, open.anon, after.rss, after.anon,
-      after.anon_in_files);
+      "\"rss_before\": %lld, \"anon_before\": %lld, \"anon_files_before\": %lld, \"heap_used_before\": %lld, "
+      "\"heap_free_before\": %lld, \"rss_open\": %lld, \"anon_open\": %lld, \"rss_after\": %lld, "
+      "\"anon_after\": %lld, \"anon_files_after\": %lld, \"heap_used_after\": %lld, \"heap_free_after\": "
+      "%lld",
+      before.rss, before.anon, before.anon_in_files, before.heap_used, before.heap_free, open.rss, open.anon,
+      after.rss, after.anon, after.anon_in_files, after.heap_used, after.heap_free);
   return out;
 }
 

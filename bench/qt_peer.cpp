@@ -1,12 +1,13 @@
 // The plain Qt peer of bench_views: the program a Linux developer would
 // write instead of Lumette. A QMainWindow with Lumette's menu bar and icon
-// and a QMdiArea of QOpenGLWidget views, one QTimer each, drawing the same
-// cube with the same projection and picture at the same sizes: each view
-// three quarters of the MDI area, cascaded as Lumette cascades them, its
-// viewport the subwindow's outer size as Lumette's ResizeView sets it.
-// Prints the same JSON object as bench_views.
+// (the same SVG, given to Qt as a plain Qt program gives it) and a QMdiArea
+// of QOpenGLWidget views, one QTimer each, drawing the same cube with the
+// same projection and picture at the same sizes: each view three quarters
+// of the MDI area, cascaded as Lumette cascades them, its viewport the
+// subwindow's outer size as Lumette's ResizeView sets it. Prints the same
+// JSON object as bench_views.
 //
-//   qt_peer [--views N] [--seconds S] [--warmup S] [--tile]
+//   qt_peer [--views N] [--seconds S] [--warmup S] [--tile] [--still]
 #include <GL/gl.h>
 #include <GL/glu.h>
 #include <sys/resource.h>
@@ -66,13 +67,13 @@ const Face kFaces[6] = {
 
 class CubeView : public QOpenGLWidget {
  public:
-  explicit CubeView(const QImage& picture) : picture_(picture) {
+  CubeView(const QImage& picture, bool turning) : picture_(picture) {
     connect(&timer_, &QTimer::timeout, this, [this] {
       xrot += 1.0f;
       yrot += 1.0f;
       update();
     });
-    timer_.start(100);
+    if (turning) timer_.start(100);
   }
   ~CubeView() override {
     makeCurrent();
@@ -142,11 +143,13 @@ class CubeView : public QOpenGLWidget {
 int main(int argc, char** argv) {
   int views = 1;
   double seconds = 10, warmup = 2;
-  bool tile = false;
+  bool tile = false, still = false;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
     if (a == "--tile")
       tile = true;
+    else if (a == "--still")
+      still = true;
     else if (i + 1 < argc && a == "--views")
       views = std::max(1, std::atoi(argv[++i]));
     else if (i + 1 < argc && a == "--seconds")
@@ -175,9 +178,7 @@ int main(int argc, char** argv) {
 
   QMainWindow window;
   window.setWindowTitle(QStringLiteral("Lumette Example"));
-  if (!QIcon::hasThemeIcon(QStringLiteral("application-x-executable")))
-    QIcon::setFallbackThemeName(QStringLiteral("Adwaita"));
-  window.setWindowIcon(QIcon::fromTheme(QStringLiteral("application-x-executable")));
+  window.setWindowIcon(QIcon(QStringLiteral(":/lumette/lumette.svg")));
   for (const char* title : {"&File", "&Timers", "&Windows"})
     window.menuBar()->addMenu(QString::fromLatin1(title));
   auto* area = new QMdiArea;
@@ -200,7 +201,7 @@ int main(int argc, char** argv) {
   std::vector<CubeView*> cubes;
   std::vector<QMdiSubWindow*> subs;
   for (int i = 0; i < views; ++i) {
-    auto* cube = new CubeView(picture);
+    auto* cube = new CubeView(picture, !still);
     QMdiSubWindow* sub = area->addSubWindow(cube);
     sub->setWindowTitle(QStringLiteral("Lumette Client"));
     sub->setGeometry((i % places) * step, (i % places) * step, width, height);
@@ -210,7 +211,7 @@ int main(int argc, char** argv) {
     QApplication::processEvents();
   }
   if (tile) area->tileSubWindows();
-  const QSize client = cubes.back()->size();
+  const QSize client = cubes.back()->size(), outer = subs.back()->size(), screen = window.screen()->size();
 
   Wait(int(warmup * 1000));
   std::vector<std::pair<long long, float>> start;
@@ -237,12 +238,14 @@ int main(int argc, char** argv) {
   const bench::Memory after = bench::ReadMemory();
 
   std::printf(
-      "{\"who\": \"peer\", \"views\": %d, \"tiled\": %s, \"client\": [%d, %d], \"seconds\": %.2f, "
+      "{\"who\": \"peer\", \"views\": %d, \"tiled\": %s, \"still\": %s, \"screen\": [%d, %d], "
+      "\"area\": [%d, %d], \"outer\": [%d, %d], \"client\": [%d, %d], \"seconds\": %.2f, "
       "\"textured\": true, \"min_fps\": %.3f, \"max_fps\": %.3f, \"min_angle_s\": %.3f, \"max_angle_s\": "
       "%.3f, "
       "\"frames\": %lld, \"cpu_s\": %.3f, \"cpu_ms_per_frame\": %.3f, %s}\n",
-      views, tile ? "true" : "false", client.width(), client.height(), wall, min_fps, max_fps, min_angle,
-      max_angle, frames, cpu, frames ? cpu * 1000.0 / double(frames) : 0.0,
+      views, tile ? "true" : "false", still ? "true" : "false", screen.width(), screen.height(),
+      viewport.width(), viewport.height(), outer.width(), outer.height(), client.width(), client.height(),
+      wall, min_fps, max_fps, min_angle, max_angle, frames, cpu, frames ? cpu * 1000.0 / double(frames) : 0.0,
       bench::MemoryJson(before, open, after).c_str());
   return 0;
 }

@@ -1,54 +1,65 @@
 #!/usr/bin/env bash
 # make bench: runs the benchmarks and prints one table, every figure beside
 # its reference measured in the same run, with its goal and whether it met
-# it. Takes about three minutes; LUMETTE_BENCH=short about one, with fewer
-# repetitions and shorter windows (the table says which).
+# it. Every figure is the median of repetitions interleaved with those of
+# its reference (in a random order), printed with its spread (lowest to
+# highest); a ratio's spread is that of the repetitions' own ratios. A
+# figure whose spread reaches both sides of its goal says "straddles": it
+# is no pass. Takes about twelve minutes; LUMETTE_BENCH=short about four,
+# with shorter windows (the table says which).
 #
-#   LUMETTE_BUILD   build folder to take the programs from (default: build)
-#   LUMETTE_BENCH   short: the quick form
+#   LUMETTE_BUILD       build folder to take the programs from (default: build)
+#   LUMETTE_BENCH       short: the quick form
+#   LUMETTE_BENCH_ONLY  some sections alone, comma-separated: decode, frame,
+#                       startup, idle, views, memory
 #   LUMETTE_BENCH_JSON  a file to write every raw figure to, as JSON lines
 #
-# Start-up and idle wake-ups are measured on the real program under a
-# private Xvfb; the rest in-process (bench_*). Exits 0 when every figure was
-# measured, whether or not it met its goal; 1 when something could not run.
+# Start-up, idle wake-ups and the views are measured on private Xvfb
+# servers: the real program from outside (startup_probe), and the program's
+# own frame and views in its own loop beside the plain Qt peer (bench_views,
+# qt_peer). The rest in-process. Exits 0 when every figure was measured,
+# whether or not it met its goal; 1 when something could not run.
 set -uo pipefail
-cd "$(dirname "$0")/.."
+cd "$(dirname "$0")/.." || exit 1
 build=${LUMETTE_BUILD:-build}
 bin=$build/bin
 short=0
 [ "${LUMETTE_BENCH:-}" = short ] && short=1
+only=",${LUMETTE_BENCH_ONLY:-decode,frame,startup,idle,views,memory},"
+wanted() { [[ $only == *",$1,"* ]]; }
 
-for tool in jq; do
-  command -v "$tool" >/dev/null || { echo "bench: $tool is missing (tools/deps.sh installs it)" >&2; exit 1; }
+for tool in jq shuf; do
+  command -v "$tool" >/dev/null || { echo "bench: $tool is missing (tools/deps.sh bench installs it)" >&2; exit 1; }
 done
 
 work=$(mktemp -d /tmp/lumette-bench-XXXXXX)
-xvfb_pid=
+xvfb_pids=()
+# shellcheck disable=SC2317  # called by the trap
 cleanup() {
-  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null && wait "$xvfb_pid" 2>/dev/null
+  local pid
+  for pid in "${xvfb_pids[@]}"; do kill "$pid" 2>/dev/null && wait "$pid" 2>/dev/null; done
   rm -rf "$work"
 }
 trap cleanup EXIT
 trap 'exit 130' INT TERM
 
 if [ $short = 1 ]; then
-  reps=3 timer_s=5 idle_s=5 startup_runs=3 bench_min_time=0.2
+  reps=3 gb_min_time=0.1 startup_rounds=5 idle_s=5 view_reps=3 view_s=3 view_warmup=1
 else
-  reps=5 timer_s=30 idle_s=10 startup_runs=7 bench_min_time=0.5
+  reps=5 gb_min_time=0.3 startup_rounds=11 idle_s=10 view_reps=3 view_s=8 view_warmup=2
 fi
 
-load_before=$(cut -d' ' -f1-3 /proc/loadavg)
+load() { cut -d' ' -f1-3 /proc/loadavg; }
+load_before=$(load)
 failed=0
-rows=()       # figure|measured|reference|ratio|goal|result
+rows=() # figure|measured|reference|ratio|goal|result
 notes=()
 raw=$work/raw.jsonl
 : >"$raw"
 
 row() { rows+=("$1|$2|$3|$4|$5|$6"); }
 note() { notes+=("$1"); }
-progress() { printf 'bench: %s\n' "$1" >&2; }
-# pass/miss from an awk condition on the variable x
-verdict() { awk -v x="$1" "BEGIN { exit !($2) }" && echo pass || echo MISS; }
+progress() { printf 'bench: %s (load %s)\n' "$1" "$(load)" >&2; }
 fmt() { awk -v x="$1" -v f="$2" 'BEGIN { printf f, x }'; }
 missing() {
   row "$1" "-" "-" "-" "$2" "not run"
@@ -56,253 +67,346 @@ missing() {
   failed=1
 }
 
-# Median real time in milliseconds of the Google Benchmark runs whose name
-# starts with $2, from the JSON file $1: the median aggregate when there
-# are repetitions, else the one run.
-gb_ms() {
-  jq -r --arg p "$2" '
-    def ms: .real_time * ({"ns": 1e-6, "us": 1e-3, "ms": 1, "s": 1e3}[.time_unit]);
-    [.benchmarks[] | select(.name | startswith($p)) | select(.error_occurred | not)] as $b
-    | ([$b[] | select(.run_type == "aggregate" and .aggregate_name == "median")] | first)
-      // ([$b[] | select(.run_type == "iteration")] | first)
-    | if . == null then "" else ms end' "$1"
+# "median lowest highest" of the numbers on standard input, one a line.
+stats() {
+  sort -g | awk '{ v[NR] = $1 } END {
+    if (NR == 0) exit 1
+    m = NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2
+    print m, v[1], v[NR] }'
 }
+# A figure and its spread: "12.3 (11.9..13.0)", with the awk format $2.
+spread() {
+  local m lo hi
+  read -r m lo hi <<<"$1"
+  printf '%s (%s..%s)' "$(fmt "$m" "$2")" "$(fmt "$lo" "$2")" "$(fmt "$hi" "$2")"
+}
+# Verdict on a spread "median lowest highest": at_most G, at_least G, or
+# within A B. A spread on both sides of its goal straddles it.
+judge() {
+  local m lo hi
+  read -r m lo hi <<<"$1"
+  awk -v lo="$lo" -v hi="$hi" -v k="$2" -v a="$3" -v b="${4:-0}" 'BEGIN {
+    if (k == "at_most") r = hi <= a ? "pass" : lo > a ? "MISS" : "straddles"
+    else if (k == "at_least") r = lo >= a ? "pass" : hi < a ? "MISS" : "straddles"
+    else r = lo >= a && hi <= b ? "pass" : hi < a || lo > b ? "MISS" : "straddles"
+    print r }'
+}
+# Per-repetition ratios of two lists of "index value" lines (files $1, $2).
+ratios() { awk 'NR == FNR { a[$1] = $2; next } ($1 in a) && $2 > 0 { print a[$1] / $2 }' "$1" "$2"; }
 
-run_gb() {  # program json-out [args...]
+start_xvfb() { # WIDTHxHEIGHT: starts a private server, prints its display
+  command -v Xvfb >/dev/null || return 1
+  local fd_file n='' i
+  fd_file=$(mktemp "$work/display.XXXXXX")
+  # Xvfb picks a free display and writes its number to fd 3.
+  Xvfb -displayfd 3 -br -nolisten tcp -screen 0 "${1}x24" 3>"$fd_file" >>"$work/xvfb.log" 2>&1 &
+  xvfb_pids+=($!)
+  for ((i = 0; i < 100; i++)); do
+    n=$(tr -dc 0-9 <"$fd_file")
+    [ -n "$n" ] && break
+    kill -0 "${xvfb_pids[-1]}" 2>/dev/null || return 1
+    sleep 0.1
+  done
+  [ -n "$n" ] && echo ":$n"
+}
+mkdir -m 700 "$work/xdg"
+export XDG_RUNTIME_DIR=$work/xdg
+unset WAYLAND_DISPLAY QT_QPA_PLATFORM
+
+# --- Google Benchmark programs -----------------------------------------------
+# Repetitions of a figure and of its reference are interleaved at random.
+run_gb() { # program json-out [args...]
   local program=$1 out=$2
   shift 2
   [ -x "$bin/$program" ] || return 1
-  "$bin/$program" --benchmark_out="$out" --benchmark_out_format=json "$@" >/dev/null 2>"$work/$program.err" || {
+  "$bin/$program" --benchmark_out="$out" --benchmark_out_format=json --benchmark_repetitions=$reps \
+    --benchmark_enable_random_interleaving=true "$@" >/dev/null 2>"$work/$program.err" || {
     sed 's/^/  /' "$work/$program.err" >&2
     return 1
   }
-  jq -c --arg p "$program" '.benchmarks[] | {bench: $p, name, run_type, aggregate_name, real_time, time_unit}' \
-    "$out" >>"$raw" 2>/dev/null
+  jq -c --arg p "$program" '.benchmarks[] | select(.run_type == "iteration")
+    | {bench: $p, name, repetition_index, real_time, time_unit}' "$out" >>"$raw" 2>/dev/null
+}
+# "repetition milliseconds" of the runs whose name starts with $2.
+gb_runs() {
+  jq -r --arg p "$2" '
+    def ms: .real_time * ({"ns": 1e-6, "us": 1e-3, "ms": 1, "s": 1e3}[.time_unit]);
+    .benchmarks[] | select(.run_type == "iteration" and (.name | startswith($p)) and (.error_occurred | not))
+    | "\(.repetition_index // 0) \(ms)"' "$1"
+}
+# A row of a figure against its reference: label, json, figure's prefix,
+# reference's prefix and name, ratio goal (at_most G, or "-" for none).
+gb_row() {
+  local label=$1 json=$2 ours=$3 theirs=$4 name=$5 goal=$6 a b s r
+  if ! gb_runs "$json" "$ours" >"$work/a" || ! gb_runs "$json" "$theirs" >"$work/b" ||
+    ! a=$(awk '{ print $2 }' "$work/a" | stats) || ! b=$(awk '{ print $2 }' "$work/b" | stats) ||
+    ! r=$(ratios "$work/a" "$work/b" | stats); then
+    missing "$label" "$goal" "no figure from $(basename "$json" .json)"
+    return
+  fi
+  if [ "$goal" = - ]; then s=-; else s=$(judge "$r" at_most "$goal"); fi
+  row "$label" "$(spread "$a" '%.3f') ms" "$name $(spread "$b" '%.3f') ms" "$(spread "$r" '%.2f') x" \
+    "$([ "$goal" = - ] && echo "(reference)" || echo "<= $goal x")" "$s"
 }
 
-# --- Bitmap decode -----------------------------------------------------------
-progress "bitmap decode (bench_bmp)"
-# Repetitions of the figure and of its reference are interleaved at random,
-# so that a change of load while they run touches both alike.
-interleave=--benchmark_enable_random_interleaving=true
-if run_gb bench_bmp "$work/bmp.json" --benchmark_repetitions=$reps --benchmark_report_aggregates_only=true \
-  --benchmark_min_time=$bench_min_time $interleave; then
-  for depth in 24 8; do
-    ours=$(gb_ms "$work/bmp.json" "BM_Lumette_${depth}bit")
-    stb=$(gb_ms "$work/bmp.json" "BM_Stb_${depth}bit")
-    copy=$(gb_ms "$work/bmp.json" "BM_Memcpy_${depth}bit")
-    if [ -z "$ours" ] || [ -z "$stb" ] || [ -z "$copy" ]; then
-      missing "decode 4096x4096 ${depth}-bit" "faster than stb_image" "bench_bmp gave no figure"
-      continue
-    fi
-    r=$(awk -v a="$ours" -v b="$stb" 'BEGIN { print a / b }')
-    row "decode 4096x4096 ${depth}-bit to 24-bit rows" "$(fmt "$ours" '%.1f ms')" "stb_image $(fmt "$stb" '%.1f ms')" \
-      "$(fmt "$r" '%.2f x')" "< 1 x stb_image" "$(verdict "$r" 'x < 1')"
-    r=$(awk -v a="$ours" -v b="$copy" 'BEGIN { print a / b }')
-    if [ "$depth" = 24 ]; then
-      row "  same, against memcpy" "$(fmt "$ours" '%.1f ms')" "memcpy $(fmt "$copy" '%.1f ms')" \
-        "$(fmt "$r" '%.2f x')" "<= 3 x memcpy" "$(verdict "$r" 'x <= 3')"
-    else
-      row "  same, against memcpy" "$(fmt "$ours" '%.1f ms')" "memcpy $(fmt "$copy" '%.1f ms')" \
-        "$(fmt "$r" '%.2f x')" "(none)" "-"
-    fi
-  done
-else
-  missing "decode 4096x4096" "faster than stb_image" "bench_bmp did not run"
+if wanted decode; then
+  progress "bitmap decode (bench_bmp)"
+  if run_gb bench_bmp "$work/bmp.json" --benchmark_min_time=$gb_min_time; then
+    gb_row "decode 4096x4096 24-bit to 24-bit rows" "$work/bmp.json" BM_Lumette_24bit BM_Stb_24bit stb_image 1
+    gb_row "  same, against memcpy of the file" "$work/bmp.json" BM_Lumette_24bit BM_Memcpy_24bit memcpy 3
+    gb_row "decode 4096x4096 8-bit palette to 24-bit rows" "$work/bmp.json" BM_Lumette_8bit BM_Stb_8bit stb_image 1
+  else
+    missing "decode 4096x4096" "< 1 x stb_image" "bench_bmp did not run"
+  fi
 fi
 
-# --- One frame ---------------------------------------------------------------
-progress "one frame (bench_frame)"
-if run_gb bench_frame "$work/frame.json" --benchmark_min_time=0.5 $interleave; then
-  for size in 256/256 1024/768; do
-    ours=$(gb_ms "$work/frame.json" "LayerFrame/$size/")
-    bare=$(gb_ms "$work/frame.json" "BareEglFrame/$size/")
-    label="one frame ${size/\//x} (cube, swap, shown)"
-    if [ -z "$ours" ] || [ -z "$bare" ]; then
-      missing "$label" "<= 1.10 x bare EGL" "bench_frame gave no figure"
-      continue
-    fi
-    r=$(awk -v a="$ours" -v b="$bare" 'BEGIN { print a / b }')
-    row "$label" "$(fmt "$ours" '%.3f ms')" "bare EGL $(fmt "$bare" '%.3f ms')" "$(fmt "$r" '%.2f x')" \
-      "<= 1.10 x" "$(verdict "$r" 'x <= 1.10')"
-  done
-else
-  missing "one frame" "<= 1.10 x bare EGL" "bench_frame did not run"
+if wanted frame; then
+  progress "one frame (bench_frame)"
+  if run_gb bench_frame "$work/frame.json" --benchmark_min_time=$gb_min_time; then
+    for size in 256/256 1024/768; do
+      gb_row "one frame ${size/\//x} (cube, swap, shown)" "$work/frame.json" "LayerFrame/$size/" \
+        "BareEglFrame/$size/" "bare EGL" 1.10
+    done
+  else
+    missing "one frame" "<= 1.10 x bare EGL" "bench_frame did not run"
+  fi
 fi
 
 # --- Start-up and idle wake-ups, on the real program under Xvfb --------------
-start_xvfb() {
-  command -v Xvfb >/dev/null || return 1
-  # Xvfb picks a free display and writes its number to fd 3.
-  Xvfb -displayfd 3 -br -nolisten tcp -screen 0 1280x800x24 3>"$work/display" >"$work/xvfb.log" 2>&1 &
-  xvfb_pid=$!
-  local n= i
-  for ((i = 0; i < 100; i++)); do
-    n=$(tr -dc 0-9 <"$work/display")
-    [ -n "$n" ] && break
-    kill -0 "$xvfb_pid" 2>/dev/null || return 1
-    sleep 0.1
-  done
-  [ -n "$n" ] || return 1
-  export DISPLAY=:$n
-  mkdir -m 700 "$work/xdg" && export XDG_RUNTIME_DIR=$work/xdg
-  unset WAYLAND_DISPLAY QT_QPA_PLATFORM
-}
-
 probe=$bin/startup_probe
-if [ ! -x "$probe" ] || [ ! -x "$bin/lumette" ] || [ ! -x "$bin/qt_empty_window" ]; then
-  missing "start-up to first paint" "<= 1.3 x" "startup_probe, qt_empty_window or lumette is not built"
-  missing "wake-ups a second, idle" "0" "startup_probe or lumette is not built"
-elif ! start_xvfb; then
-  missing "start-up to first paint" "<= 1.3 x" "Xvfb could not be started"
-  missing "wake-ups a second, idle" "0" "Xvfb could not be started"
-else
-  progress "start-up to first paint, $startup_runs runs each, alternating (Xvfb $DISPLAY)"
-  # Three programs in turn, so that a change of load touches them alike: the
-  # empty main window (the goal's reference), plain Qt with the frame's own
-  # widgets (menu bar, MDI area, theme icon), and Lumette.
-  ours_runs=() ref_runs=() mdi_runs=()
-  ok=1
-  for ((i = 0; i < startup_runs; i++)); do
-    for who in empty mdi lumette; do
-      case $who in
-        empty) cmd=("$bin/qt_empty_window") ;;
-        mdi) cmd=("$bin/qt_empty_window" --mdi-frame) ;;
-        lumette) cmd=("$bin/lumette") ;;
-      esac
-      out=$("$probe" --runs 1 -- "${cmd[@]}" 2>>"$work/probe.err") || { ok=0; break 2; }
-      echo "$out" | jq -c --arg w "$who" '{probe: "startup", who: $w} + .' >>"$raw"
-      ms=$(echo "$out" | jq -r .median_ms)
-      case $who in
-        empty) ref_runs+=("$ms") ;;
-        mdi) mdi_runs+=("$ms") ;;
-        lumette) ours_runs+=("$ms") ;;
-      esac
-    done
-  done
-  median() { printf '%s\n' "$@" | sort -g | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
-  if [ $ok = 1 ]; then
-    ours=$(median "${ours_runs[@]}")
-    ref=$(median "${ref_runs[@]}")
-    mdi=$(median "${mdi_runs[@]}")
-    r=$(awk -v a="$ours" -v b="$ref" 'BEGIN { print a / b }')
-    row "start-up to the frame's first paint" "$(fmt "$ours" '%.0f ms')" "empty Qt main window $(fmt "$ref" '%.0f ms')" \
-      "$(fmt "$r" '%.2f x')" "<= 1.3 x" "$(verdict "$r" 'x <= 1.3')"
-    r=$(awk -v a="$ours" -v b="$mdi" 'BEGIN { print a / b }')
-    row "  same, against plain Qt with the frame's widgets" "$(fmt "$ours" '%.0f ms')" \
-      "menu bar, MDI area, icon $(fmt "$mdi" '%.0f ms')" "$(fmt "$r" '%.2f x')" "(reference)" "-"
-    if awk -v a="$ours" -v b="$ref" 'BEGIN { exit !(a > 1.3 * b) }'; then
-      why="plain Qt alone takes $(fmt "$mdi" '%.0f') ms to show the frame's menu bar, MDI area and theme icon, against $(fmt "$ref" '%.0f') ms for the empty window"
-      if awk -v a="$ours" -v b="$mdi" 'BEGIN { exit !(a <= 1.1 * b) }'; then
-        note "start-up: $why, and Lumette is within 1.1 x of that: the miss is Qt's own cost of those widgets"
+if wanted startup || wanted idle; then
+  if [ ! -x "$probe" ] || [ ! -x "$bin/lumette" ] || [ ! -x "$bin/qt_empty_window" ]; then
+    missing "start-up and wake-ups" "-" "startup_probe, qt_empty_window or lumette is not built"
+  elif ! display=$(start_xvfb 1280x800); then
+    missing "start-up and wake-ups" "-" "Xvfb could not be started"
+  else
+    export DISPLAY=$display
+    if wanted startup; then
+      progress "start-up to first paint, $startup_rounds rounds of three programs in random order (Xvfb $DISPLAY)"
+      # The empty main window (the least a Qt program shows), plain Qt with
+      # the frame's own widgets (menu bar, MDI area, the program's icon), and
+      # Lumette, in a new random order each round.
+      : >"$work/su.empty" && : >"$work/su.mdi" && : >"$work/su.lumette"
+      ok=1
+      for ((i = 0; i < startup_rounds && ok; i++)); do
+        for who in $(printf 'empty\nmdi\nlumette\n' | shuf); do
+          case $who in
+            empty) cmd=("$bin/qt_empty_window") ;;
+            mdi) cmd=("$bin/qt_empty_window" --mdi-frame) ;;
+            lumette) cmd=("$bin/lumette") ;;
+          esac
+          out=$("$probe" --runs 1 -- "${cmd[@]}" 2>>"$work/probe.err") || { ok=0; break; }
+          echo "$out" | jq -c --arg w "$who" '{probe: "startup", who: $w} + .' >>"$raw"
+          echo "$i $(echo "$out" | jq -r .median_ms)" >>"$work/su.$who"
+        done
+      done
+      if [ $ok = 1 ]; then
+        ours=$(awk '{ print $2 }' "$work/su.lumette" | stats)
+        for ref in mdi empty; do
+          theirs=$(awk '{ print $2 }' "$work/su.$ref" | stats)
+          r=$(ratios "$work/su.lumette" "$work/su.$ref" | stats)
+          if [ $ref = mdi ]; then
+            row "start-up to the frame's first paint" "$(spread "$ours" '%.0f') ms" \
+              "plain Qt, same frame widgets $(spread "$theirs" '%.0f') ms" "$(spread "$r" '%.2f') x" "<= 1.10 x" \
+              "$(judge "$r" at_most 1.10)"
+          else
+            row "  same, against an empty Qt main window" "$(spread "$ours" '%.0f') ms" \
+              "empty main window $(spread "$theirs" '%.0f') ms" "$(spread "$r" '%.2f') x" "<= 1.3 x" \
+              "$(judge "$r" at_most 1.3)"
+          fi
+        done
       else
-        note "start-up: $why; Lumette adds $(awk -v a="$ours" -v b="$mdi" 'BEGIN { printf "%.0f", a - b }') ms beyond it"
+        sed 's/^/  /' "$work/probe.err" >&2
+        missing "start-up to first paint" "<= 1.10 x" "startup_probe failed"
       fi
     fi
-  else
-    sed 's/^/  /' "$work/probe.err" >&2
-    missing "start-up to first paint" "<= 1.3 x" "startup_probe failed"
-  fi
 
-  # Idle: the frame alone; then a view opened from the Windows menu, its
-  # timer started and stopped again from the Timers menu, before counting.
-  keys='xdotool windowfocus --sync WID && xdotool key alt+w && sleep 0.3 && xdotool key n && sleep 0.5 &&
-        xdotool key alt+t && sleep 0.3 && xdotool key s && sleep 1 &&
-        xdotool key alt+t && sleep 0.3 && xdotool key t'
-  for scene in frame view; do
-    progress "wake-ups over ${idle_s} s with no timer running ($scene)"
-    args=(--runs 1 --idle "$idle_s")
-    if [ $scene = view ]; then
-      command -v xdotool >/dev/null || { missing "wake-ups, a view open" "0" "xdotool is missing"; continue; }
-      args+=(--after-paint "$keys")
+    if wanted idle; then
+      # Idle: the frame alone; then a view opened from the Windows menu, its
+      # timer started and stopped again from the Timers menu, before counting.
+      keys='xdotool windowfocus --sync WID && xdotool key alt+w && sleep 0.3 && xdotool key n && sleep 0.5 &&
+            xdotool key alt+t && sleep 0.3 && xdotool key s && sleep 1 &&
+            xdotool key alt+t && sleep 0.3 && xdotool key t'
+      for scene in frame view; do
+        progress "wake-ups over ${idle_s} s with no timer running ($scene)"
+        args=(--runs 1 --idle "$idle_s")
+        if [ $scene = view ]; then
+          command -v xdotool >/dev/null || { missing "wake-ups, a view open" "0" "xdotool is missing"; continue; }
+          args+=(--after-paint "$keys")
+        fi
+        out=$("$probe" "${args[@]}" -- "$bin/lumette" 2>>"$work/probe.err") || {
+          missing "wake-ups a second ($scene)" "0" "startup_probe failed"
+          continue
+        }
+        ref=$("$probe" --runs 1 --idle "$idle_s" -- "$bin/qt_empty_window" 2>>"$work/probe.err") || ref='{}'
+        echo "$out" | jq -c --arg s "$scene" '{probe: "idle", scene: $s} + .' >>"$raw"
+        if [ "$(echo "$out" | jq -r '.scene_changed // true')" != true ]; then
+          missing "wake-ups a second ($scene)" "0" "the keys did not open a view (the screen centre did not change)"
+          continue
+        fi
+        n=$(echo "$out" | jq -r .wakeups)
+        nref=$(echo "$ref" | jq -r '.wakeups // "?"')
+        label="wake-ups with no timer running, ${idle_s} s"
+        [ $scene = frame ] && label="$label (frame only)" || label="$label (a view, timer stopped)"
+        row "$label" "$n" "empty Qt main window $nref" "-" "0" "$([ "$n" = 0 ] && echo pass || echo MISS)"
+        [ "$n" != 0 ] && note "wake-ups ($scene): $(echo "$out" | jq -c .busy_threads)"
+      done
     fi
-    out=$("$probe" "${args[@]}" -- "$bin/lumette" 2>>"$work/probe.err") || {
-      missing "wake-ups a second ($scene)" "0" "startup_probe failed"
-      continue
-    }
-    ref=$("$probe" --runs 1 --idle "$idle_s" -- "$bin/qt_empty_window" 2>>"$work/probe.err") || ref='{}'
-    echo "$out" | jq -c --arg s "$scene" '{probe: "idle", scene: $s} + .' >>"$raw"
-    if [ "$(echo "$out" | jq -r '.scene_changed // true')" != true ]; then
-      missing "wake-ups a second ($scene)" "0" "the keys did not open a view (the screen centre did not change)"
-      continue
-    fi
-    n=$(echo "$out" | jq -r .wakeups)
-    nref=$(echo "$ref" | jq -r '.wakeups // "?"')
-    label="wake-ups a second, no timer, ${idle_s} s"
-    [ $scene = frame ] && label="$label (frame only)" || label="$label (a view, timer stopped)"
-    row "$label" "$(fmt "$n" '%d')/${idle_s} s = $(echo "$out" | jq -r .wakeups_per_s)/s" \
-      "empty Qt main window ${nref}/${idle_s} s" "-" "0" "$(verdict "$n" 'x == 0')"
-    [ "$n" != 0 ] && note "wake-ups ($scene): $(echo "$out" | jq -c .busy_threads)"
-  done
+  fi
 fi
 
-# --- Timer ticks and CPU per view --------------------------------------------
-cpu1=
-for views in 1 16 64; do
-  progress "timers: $views view$([ $views = 1 ] || echo s) turning for $timer_s s (bench_timers, Qt offscreen)"
-  if [ ! -x "$bin/bench_timers" ]; then
-    missing "timer ticks, $views views" "10.0 +- 0.1" "bench_timers is not built"
-    continue
+# --- Views at real size, against the plain Qt peer ---------------------------
+# Both programs on a private Xvfb of 1600x1000, their frames 50 pixels in
+# from every edge; views opened at the size the Windows menu gives them
+# (three quarters of the MDI area, cascaded), each with a 64x64 picture and
+# its timer running. Then, on a 3272x2648 screen, views opened there and
+# tiled, for the memory of views opened large and made small, beside views
+# opened at that small size to begin with (a screen whose default view is
+# the tiled size).
+views_json=$work/views.jsonl
+: >"$views_json"
+view_run() { # who display rep [args...]: one run, its JSON line kept
+  local who=$1 display=$2 rep=$3 program out
+  shift 3
+  case $who in
+    lumette) program=$bin/bench_views ;;
+    peer) program=$bin/qt_peer ;;
+  esac
+  out=$(DISPLAY=$display timeout 900 "$program" --seconds $view_s --warmup $view_warmup "$@" 2>>"$work/views.err") &&
+    echo "$out" | jq -c --argjson rep "$rep" --arg scene "$scene" '. + {rep: $rep, scene: $scene}' >>"$views_json"
+}
+# "rep value" lines of a field for one program in one scene.
+view_values() { jq -r --arg w "$1" --arg s "$2" "select(.who == \$w and .scene == \$s) | \"\\(.rep) \\($3)\"" "$views_json"; }
+view_stats() { view_values "$@" | awk '{ print $2 }' | stats; }
+mib() { awk -v b="$1" 'BEGIN { printf "%.0f", b / 1048576 }'; }
+
+if wanted views; then
+  if [ ! -x "$bin/bench_views" ] || [ ! -x "$bin/qt_peer" ]; then
+    missing "views at real size" "-" "bench_views or qt_peer is not built (tools/deps.sh bench installs Qt's OpenGL widgets)"
+  elif ! display=$(start_xvfb 1600x1000); then
+    missing "views at real size" "-" "Xvfb could not be started"
+  else
+    for views in 1 16 64; do
+      scene="cascade-$views"
+      progress "$views view(s) turning, $view_reps rounds of Lumette and the Qt peer in random order, ${view_s} s each"
+      for ((i = 0; i < view_reps; i++)); do
+        for who in $(printf 'lumette\npeer\n' | shuf); do view_run "$who" "$display" $i --views $views; done
+      done
+      if [ "$(view_values lumette "$scene" .min_fps | wc -l)" -lt 1 ] || [ "$(view_values peer "$scene" .min_fps | wc -l)" -lt 1 ]; then
+        missing "$views views turning" "-" "bench_views or qt_peer failed: $(tail -3 "$work/views.err" | tr '\n' ' ')"
+        continue
+      fi
+      size=$(jq -r --arg s "$scene" 'select(.who == "lumette" and .scene == $s) | "\(.client[0])x\(.client[1])"' "$views_json" | head -1)
+      label="$views view$([ $views = 1 ] || echo s) of ${size}"
+      ours=$(view_stats lumette "$scene" .min_fps)
+      theirs=$(view_stats peer "$scene" .min_fps)
+      row "frames drawn a second, slowest view, $label" "$(spread "$ours" '%.2f')" "Qt peer $(spread "$theirs" '%.2f')" \
+        "-" ">= 9.5" "$(judge "$ours" at_least 9.5)"
+      ours=$(view_stats lumette "$scene" .min_angle_s)
+      theirs=$(view_stats peer "$scene" .min_angle_s)
+      row "  cube's angle a second, slowest view" "$(spread "$ours" '%.2f')" "Qt peer $(spread "$theirs" '%.2f')" \
+        "-" "10.0 +- 0.1" "$(judge "$ours" within 9.9 10.1)"
+      view_values lumette "$scene" .cpu_ms_per_frame >"$work/a"
+      view_values peer "$scene" .cpu_ms_per_frame >"$work/b"
+      r=$(ratios "$work/a" "$work/b" | stats)
+      row "  CPU per frame drawn, all threads" "$(spread "$(awk '{ print $2 }' "$work/a" | stats)" '%.1f') ms" \
+        "Qt peer $(spread "$(awk '{ print $2 }' "$work/b" | stats)" '%.1f') ms" "$(spread "$r" '%.2f') x" \
+        "$([ $views = 64 ] && echo "<= 0.5 x" || echo "(reference)")" "$([ $views = 64 ] && judge "$r" at_most 0.5 || echo -)"
+      view_values lumette "$scene" .rss_open >"$work/a"
+      view_values peer "$scene" .rss_open >"$work/b"
+      r=$(ratios "$work/a" "$work/b" | stats)
+      row "  resident memory with the views open" "$(spread "$(awk '{ print $2 / 1048576 }' "$work/a" | stats)" '%.0f') MiB" \
+        "Qt peer $(spread "$(awk '{ print $2 / 1048576 }' "$work/b" | stats)" '%.0f') MiB" "$(spread "$r" '%.2f') x" \
+        "$([ $views = 64 ] && echo "<= 1 x" || echo "(reference)")" "$([ $views = 64 ] && judge "$r" at_most 1 || echo -)"
+      # RssAnon after closing every view, less before the first: all of it,
+      # and without the pages of the driver's libraries written to when
+      # they were loaded with the first context (these may stay).
+      kept=$(view_values lumette "$scene" '(.anon_after - .anon_before) / 1048576' | awk '{ print $2 }' | stats)
+      kept_heap=$(view_values lumette "$scene" '((.anon_after - .anon_files_after) - (.anon_before - .anon_files_before)) / 1048576' |
+        awk '{ print $2 }' | stats)
+      theirs=$(view_values peer "$scene" '(.anon_after - .anon_before) / 1048576' | awk '{ print $2 }' | stats)
+      row "  anonymous memory kept after closing them all, less the driver's loaded libraries" \
+        "$(spread "$kept_heap" '%.1f') MiB" "Qt peer $(spread "$theirs" '%.1f') MiB" "-" "<= 10 MiB" \
+        "$(judge "$kept_heap" at_most 10)"
+      note "memory kept after closing $views view(s): RssAnon $(spread "$kept" '%.1f') MiB above its figure before the first view, of which the rest are pages of the GL driver's libraries (mapped from their files) written to when the first context loaded them"
+    done
+
+    # Views opened on a large screen, then tiled.
+    if big=$(start_xvfb 3272x2648); then
+      scene=tiled
+      progress "64 views opened on 3272x2648 and tiled, $view_reps rounds"
+      for ((i = 0; i < view_reps; i++)); do
+        for who in $(printf 'lumette\npeer\n' | shuf); do view_run "$who" "$big" $i --views 64 --tile --still; done
+      done
+      # A screen whose MDI area gives new views the tiled views' outer size.
+      small=$(jq -r 'select(.who == "lumette" and .scene == "tiled") |
+        "\(.screen[0] - .area[0] + (.outer[0] * 4 / 3 | ceil))x\(.screen[1] - .area[1] + (.outer[1] * 4 / 3 | ceil))"' \
+        "$views_json" | head -1)
+      if [ -n "$small" ] && little=$(start_xvfb "$small"); then
+        scene=small
+        progress "64 views opened small on $small, $view_reps rounds"
+        for ((i = 0; i < view_reps; i++)); do view_run lumette "$little" $i --views 64 --still; done
+      fi
+      if [ "$(view_values lumette tiled .rss_open | wc -l)" -ge 1 ] && [ "$(view_values peer tiled .rss_open | wc -l)" -ge 1 ]; then
+        size=$(jq -r 'select(.who == "lumette" and .scene == "tiled") | "\(.client[0])x\(.client[1])"' "$views_json" | head -1)
+        view_values lumette tiled .rss_open >"$work/a"
+        view_values peer tiled .rss_open >"$work/b"
+        r=$(ratios "$work/a" "$work/b" | stats)
+        row "resident memory, 64 views opened on 3272x2648 and tiled to $size" \
+          "$(spread "$(awk '{ print $2 / 1048576 }' "$work/a" | stats)" '%.0f') MiB" \
+          "Qt peer $(spread "$(awk '{ print $2 / 1048576 }' "$work/b" | stats)" '%.0f') MiB" "$(spread "$r" '%.2f') x" \
+          "<= 1 x" "$(judge "$r" at_most 1)"
+        if [ "$(view_values lumette small .rss_open | wc -l)" -ge 1 ]; then
+          per_view='(.rss_open - .rss_before) / .views'
+          view_values lumette tiled "$per_view" >"$work/a"
+          view_values lumette small "$per_view" >"$work/b"
+          r=$(ratios "$work/a" "$work/b" | stats)
+          small_size=$(jq -r 'select(.scene == "small") | "\(.client[0])x\(.client[1])"' "$views_json" | head -1)
+          row "  memory a view costs there" "$(spread "$(awk '{ print $2 / 1048576 }' "$work/a" | stats)" '%.2f') MiB" \
+            "opened at ${small_size} $(spread "$(awk '{ print $2 / 1048576 }' "$work/b" | stats)" '%.2f') MiB" \
+            "$(spread "$r" '%.2f') x" "<= 1.10 x" "$(judge "$r" at_most 1.10)"
+        fi
+      else
+        missing "64 views opened large and tiled" "<= 1 x" "bench_views or qt_peer failed: $(tail -3 "$work/views.err" | tr '\n' ' ')"
+      fi
+    else
+      missing "64 views opened large and tiled" "<= 1 x" "a 3272x2648 Xvfb could not be started"
+    fi
   fi
-  out=$(QT_QPA_PLATFORM=offscreen "$bin/bench_timers" --views $views --seconds $timer_s 2>>"$work/timers.err") || {
-    sed 's/^/  /' "$work/timers.err" >&2
-    missing "timer ticks, $views views" "10.0 +- 0.1" "bench_timers failed"
-    continue
-  }
-  echo "$out" | jq -c '{bench: "bench_timers"} + .' >>"$raw"
-  lo=$(echo "$out" | jq -r .min_rate)
-  hi=$(echo "$out" | jq -r .max_rate)
-  late=$(echo "$out" | jq -r .worst_late_ms)
-  cpu=$(echo "$out" | jq -r .cpu_ms_per_view_s)
-  # Every tick must also have been painted, on a cube that has its picture.
-  painted=$(echo "$out" | jq -r 'if .textured and .paints >= .ticks then "yes" else "no" end')
-  result=$(verdict "$lo $hi" 'split(x, v, " ") && v[1] >= 9.9 && v[2] <= 10.1')
-  if [ "$painted" != yes ]; then
-    result=MISS
-    note "timers, $views views: $(echo "$out" | jq -r '"\(.paints) paints for \(.ticks) ticks, textured: \(.textured)"')"
-  fi
-  row "timer ticks a second, $views view$([ $views = 1 ] || echo s) turning, ${timer_s} s" \
-    "$(fmt "$lo" '%.3f')..$(fmt "$hi" '%.3f') (late <= ${late} ms)" "10 a second" "-" "every view 10.0 +- 0.1" "$result"
-  if [ $views = 1 ]; then
-    cpu1=$cpu
-    row "  CPU per view, 1 view" "$(fmt "$cpu" '%.1f ms/s')" "-" "-" "flat as views are added" "-"
-  elif [ -n "$cpu1" ]; then
-    r=$(awk -v a="$cpu" -v b="$cpu1" 'BEGIN { print a / b }')
-    row "  CPU per view, $views views" "$(fmt "$cpu" '%.1f ms/s')" "1 view $(fmt "$cpu1" '%.1f ms/s')" \
-      "$(fmt "$r" '%.2f x')" "<= 1.25 x (flat)" "$(verdict "$r" 'x <= 1.25')"
-  fi
-done
-note "timers: views of 256x256 pixels with a 256x256 picture, each started from Timers > Start Timer; the real GetMessageW loop on the Qt backend, offscreen; CPU is the whole process (all threads) per view per second"
+  cat "$views_json" >>"$raw"
+  note "views: the slowest view's figure in each run; CPU is the whole process's, all threads (the GL driver's too), over the frames all views drew"
+fi
 
 # --- Resident memory of a loaded picture -------------------------------------
-progress "resident memory of a 4096x4096 picture (bench_memory)"
-if [ -x "$bin/bench_memory" ] && out=$("$bin/bench_memory" 2>"$work/memory.err"); then
-  echo "$out" | jq -c '{bench: "bench_memory"} + .' >>"$raw"
-  added=$(echo "$out" | jq -r .added_bytes)
-  tex=$(echo "$out" | jq -r .texture_bytes)
-  driver=$(echo "$out" | jq -r .driver_bytes)
-  mib() { awk -v b="$1" 'BEGIN { printf "%.1f MiB", b / 1048576 }'; }
-  r=$(awk -v a="$added" -v b="$tex" 'BEGIN { print a / b }')
-  row "resident memory added by a 4096x4096 picture" "$(mib "$added")" "texture, 3 bytes a texel $(mib "$tex")" \
-    "$(fmt "$r" '%.2f x')" "<= 1.1 x" "$(verdict "$r" 'x <= 1.1')"
-  r=$(awk -v a="$added" -v b="$driver" 'BEGIN { print (b > 0 ? a / b : 0) }')
-  row "  same, against the driver's storage" "$(mib "$added")" "bare glTexImage2D $(mib "$driver")" \
-    "$(fmt "$r" '%.2f x')" "(reference)" "-"
-  awk -v a="$added" -v b="$tex" -v d="$driver" 'BEGIN { exit !(a > 1.1 * b && d > 0 && a <= 1.1 * d) }' &&
-    note "memory: the loader keeps nothing after the load; the driver itself stores the 3-byte texels at $(awk -v d="$driver" -v b="$tex" 'BEGIN { printf "%.0f", 3 * d / b }') bytes each"
-  renderer=$(echo "$out" | jq -r '.renderer // empty')
-else
-  sed 's/^/  /' "$work/memory.err" >&2 2>/dev/null
-  missing "resident memory of a 4096x4096 picture" "<= 1.1 x" "bench_memory did not run"
+if wanted memory; then
+  progress "resident memory of a 4096x4096 picture (bench_memory)"
+  if [ -x "$bin/bench_memory" ] && out=$("$bin/bench_memory" 2>"$work/memory.err"); then
+    echo "$out" | jq -c '{bench: "bench_memory"} + .' >>"$raw"
+    added=$(echo "$out" | jq -r .added_bytes)
+    tex=$(echo "$out" | jq -r .texture_bytes)
+    driver=$(echo "$out" | jq -r .driver_bytes)
+    r=$(awk -v a="$added" -v b="$tex" 'BEGIN { print a / b }')
+    row "resident memory added by a 4096x4096 picture" "$(mib "$added") MiB" "texture, 3 bytes a texel $(mib "$tex") MiB" \
+      "$(fmt "$r" '%.2f') x" "<= 1.1 x" "$(awk -v x="$r" 'BEGIN { print x <= 1.1 ? "pass" : "MISS" }')"
+    r=$(awk -v a="$added" -v b="$driver" 'BEGIN { print (b > 0 ? a / b : 0) }')
+    row "  same, against the driver's storage" "$(mib "$added") MiB" "bare glTexImage2D $(mib "$driver") MiB" \
+      "$(fmt "$r" '%.2f') x" "(reference)" "-"
+    awk -v a="$added" -v b="$tex" -v d="$driver" 'BEGIN { exit !(a > 1.1 * b && d > 0 && a <= 1.1 * d) }' &&
+      note "memory: the loader keeps nothing after the load; the driver itself stores the 3-byte texels at $(awk -v d="$driver" -v b="$tex" 'BEGIN { printf "%.0f", 3 * d / b }') bytes each (one load: no repetitions)"
+    renderer=$(echo "$out" | jq -r '.renderer // empty')
+  else
+    sed 's/^/  /' "$work/memory.err" >&2 2>/dev/null
+    missing "resident memory of a 4096x4096 picture" "<= 1.1 x" "bench_memory did not run"
+  fi
 fi
 
 # --- The table ---------------------------------------------------------------
-load_after=$(cut -d' ' -f1-3 /proc/loadavg)
 cpu_model=$(lscpu 2>/dev/null | sed -n 's/^Model name: *//p' | head -1)
 mesa=$(dpkg-query -W -f='${Version}' libgl1-mesa-dri 2>/dev/null)
 echo
 echo "Lumette benchmarks$([ $short = 1 ] && echo ' (short form)'), $(date -u '+%Y-%m-%d %H:%M UTC')"
-echo "machine: ${cpu_model:-unknown CPU}, $(nproc) cores; Mesa ${mesa:-?}${renderer:+, $renderer}; load average $load_before before, $load_after after"
+echo "machine: ${cpu_model:-unknown CPU}, $(nproc) cores; Mesa ${mesa:-?}${renderer:+, ${renderer}}; load average $load_before before, $(load) after"
+echo "each figure: median (lowest..highest) of the repetitions; ratios: of each repetition against its reference"
 echo
 {
   echo "figure|measured|reference (same run)|ratio|goal|result"
