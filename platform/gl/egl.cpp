@@ -8,6 +8,8 @@
 #include <cstring>
 #include <string_view>
 
+#include "gl/copier.h"
+
 namespace lumette::gl {
 namespace {
 
@@ -160,6 +162,7 @@ GlContext::~GlContext() {
 }
 
 ClientSurface::~ClientSurface() {
+  if (copy) copy->abandon();  // nobody will see its newest frame
   State& s = state();
   if (s.surface != this) return;
   // The window goes while its surface is current. As on the platform, the
@@ -172,6 +175,9 @@ ClientSurface::~ClientSurface() {
     release_current();
   }
 }
+
+State::State() = default;
+State::~State() = default;
 
 // Never destroyed: objects of the handle table may be destroyed as late as
 // the process's own exit and still need it. The display it holds is
@@ -196,11 +202,15 @@ Display* display() {
 
 void release_current() {
   State& s = state();
+  ClientSurface* left = s.surface;
+  Copier* copier = nullptr;
+  hand_over(left, copier);
   if (s.context) eglMakeCurrent(s.context_display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
   s.context = nullptr;
   s.context_display = EGL_NO_DISPLAY;
   s.dc = nullptr;
   s.surface = nullptr;
+  queue_handed(left, copier);
 }
 
 }  // namespace lumette::gl

@@ -15,6 +15,9 @@
 
 namespace lumette::gl {
 
+class Copier;
+class FrameCopy;
+
 // What a pixel format stands for: one EGL config and its sizes, which are
 // what DescribePixelFormat reports, and the config its surfaces and
 // contexts are really made with. That is the same one, except where a twin
@@ -123,6 +126,8 @@ struct ClientSurface : WindowAttachment {
   // the front image does not show yet.
   bool maybe_drawn = false;
   HGLRC last_context = nullptr;  // the last context made current on it
+  // The newest frame while it is on its way into the front image.
+  std::shared_ptr<FrameCopy> copy;
 };
 
 // Everything the WGL calls share, reached through state().
@@ -135,6 +140,11 @@ struct State {
   EGLDisplay context_display = EGL_NO_DISPLAY;
   HDC dc = nullptr;
   ClientSurface* surface = nullptr;  // null: none, or its window is gone
+
+  std::unique_ptr<Copier> copier;  // reads surfaces let go of (copier.h)
+  bool copier_failed = false;      // no thread could be started for it
+  State();
+  ~State();
 };
 
 State& state();

@@ -63,6 +63,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "gl/copier.h"
 #include "gl/egl.h"
 #include "testing.h"
 #include "window/backend.h"
@@ -159,44 +160,30 @@ void clear_new_buffers() {
   glPopAttrib();
 }
 
-// Sets every pixel's alpha to 0xff, eight at a time (which the compiler
-// turns into vector operations).
-void make_opaque(std::uint32_t* pixels, std::size_t count) {
-  std::size_t i = 0;
-  for (; i + 8 <= count; i += 8)
-    for (std::size_t k = 0; k < 8; ++k) pixels[i + k] |= 0xff000000u;
-  for (; i < count; ++i) pixels[i] |= 0xff000000u;
+// Gives the front image the surface's size, for a frame about to be read
+// into it. False, with the front image as it was, when an image of that
+// size cannot be had.
+bool size_front(const ClientSurface& surface, FrontImage& front) {
+  if (!front.pixels.resize(static_cast<std::size_t>(surface.width) *
+                           static_cast<std::size_t>(surface.height)))
+    return false;
+  front.width = surface.width;
+  front.height = surface.height;
+  return true;
 }
 
-// Reads the surface bound for reading into the front image, top row first,
-// opaque. False, with the front image as it was, when an image of the
-// surface's size cannot be had.
-bool read_back(const ClientSurface& surface, FrontImage& front, bool pack_invert) {
-  const int width = surface.width, height = surface.height;
-  const std::size_t count = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
-  if (!front.pixels.resize(count)) return false;
-  front.width = width;
-  front.height = height;
-  if (count == 0) return true;
-  std::uint32_t* pixels = front.pixels.data();
-  glPushClientAttrib(GL_CLIENT_PIXEL_STORE_BIT);
-  glPixelStorei(GL_PACK_ALIGNMENT, 4);
-  glPixelStorei(GL_PACK_ROW_LENGTH, 0);
-  glPixelStorei(GL_PACK_SKIP_ROWS, 0);
-  glPixelStorei(GL_PACK_SKIP_PIXELS, 0);
-  glPixelStorei(GL_PACK_SWAP_BYTES, GL_FALSE);
-  if (pack_invert) glPixelStorei(GL_PACK_INVERT_MESA, GL_TRUE);
-  // BGRA bytes on a little-endian machine are the 0xAARRGGBB words the
-  // front image holds; from an 8-8-8-8 surface the driver copies them as
-  // they are stored.
-  glReadPixels(0, 0, width, height, GL_BGRA, GL_UNSIGNED_BYTE, pixels);
-  glPopClientAttrib();
-  if (!pack_invert) {
-    for (int top = 0, bottom = height - 1; top < bottom; ++top, --bottom)
-      std::swap_ranges(pixels + std::size_t(top) * width, pixels + std::size_t(top + 1) * width,
-                       pixels + std::size_t(bottom) * width);
+// A frame of the current surface: marked with a fence and left for the
+// copier (copier.h), or read here where it cannot be marked.
+bool begin_copy(ClientSurface& surface, FrontImage& front) {
+  if (!size_front(surface, front)) return false;
+  auto copy = std::make_shared<FrameCopy>(surface, front.pixels.data());
+  if (!copy->fenced()) {
+    copy->read_here();
+    return true;
   }
-  if (surface.alpha_to_fill) make_opaque(pixels, count);
+  glFlush();  // the driver starts drawing it now
+  surface.copy = copy;
+  front.in_flight = std::move(copy);
   return true;
 }
 
@@ -223,7 +210,10 @@ bool read_back_not_current(const ClientSurface& surface, FrontImage& front) {
     context = made;
   }
   if (!eglMakeCurrent(display, surface.egl->handle(), surface.egl->handle(), context)) return false;
-  const bool read = read_back(surface, front, has_gl_extension("GL_MESA_pack_invert"));
+  const bool read = size_front(surface, front);
+  if (read)
+    copy_pixels(surface.width, surface.height, front.pixels.data(), has_gl_extension("GL_MESA_pack_invert"),
+                surface.alpha_to_fill);
 
   auto* current = from_handle<GlContext>(s.context);
   if (current && s.surface && s.surface->egl)
@@ -305,6 +295,12 @@ BOOL wglMakeCurrent(HDC dc, HGLRC rc) {
       SetLastError(!context || !dc_of(dc) ? ERROR_INVALID_HANDLE : ERROR_INVALID_PIXEL_FORMAT);
       return FALSE;
     }
+    // Its newest frame goes into the front image before anything else can
+    // reach the surface.
+    if (surface->copy) {
+      surface->copy->wait();
+      surface->copy.reset();
+    }
     const gl::Fit fit = gl::fit_to_client(*surface, *w);
     if (fit == gl::Fit::failed) {
       // Nothing current, as after any failure: the application's drawing
@@ -314,9 +310,15 @@ BOOL wglMakeCurrent(HDC dc, HGLRC rc) {
       return FALSE;
     }
     if (fit == gl::Fit::remade || s.context != rc || s.surface != surface) {
+      // The surface let go of here goes to the copier with its frame.
+      gl::ClientSurface* leaving = s.surface != surface ? s.surface : nullptr;
+      gl::Copier* copier = nullptr;
+      gl::hand_over(leaving, copier);
       EGLSurface egl = surface->egl->handle();
-      if (!eglMakeCurrent(surface->display->handle(), egl, egl, context->egl->handle())) {
-        gl::release_current();
+      const bool bound = eglMakeCurrent(surface->display->handle(), egl, egl, context->egl->handle());
+      if (!bound) gl::release_current();
+      gl::queue_handed(leaving, copier);
+      if (!bound) {
         SetLastError(ERROR_INVALID_PIXEL_FORMAT);
         return FALSE;
       }
@@ -357,12 +359,16 @@ BOOL SwapBuffers(HDC dc) {
     }
     gl::State& s = gl::state();
     auto* current = from_handle<gl::GlContext>(s.context);
+    if (surface->copy) {
+      surface->copy->wait();  // the last frame's pixels are in the front image
+      surface->copy.reset();
+    }
     bool read = false;
     if (surface->starved) {
       read = false;  // no surface to read, for want of memory
     } else if (current && s.surface == surface) {
       // Current: GL calls may have reached it at any time since the last swap.
-      read = gl::read_back(*surface, w->front, current->pack_invert);
+      read = gl::begin_copy(*surface, w->front);
     } else if (!surface->maybe_drawn) {
       return TRUE;  // nothing drawn since the last swap
     } else {
@@ -387,6 +393,7 @@ std::size_t live_egl_contexts() {
 
 void reopen_gl() {
   gl::release_current();
+  gl::Copier::shut_down();
   gl::State& s = gl::state();
   s.display.reset();
   s.tried = false;

@@ -91,7 +91,8 @@ void ClientWidget::paintEvent(QPaintEvent* event) {
   Window* w = window_of(hwnd_);
   QImage image;
   if (w) {
-    const FrontImage& f = w->front;
+    FrontImage& f = w->front;
+    f.settle();  // the newest frame's pixels in
     if (f.width > 0 && f.height > 0 &&
         f.pixels.size() >= static_cast<std::size_t>(f.width) * static_cast<std::size_t>(f.height))
       // Wraps the pixels without a copy.

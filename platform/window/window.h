@@ -32,14 +32,35 @@ struct Insets {
   int left = 0, top = 0, right = 0, bottom = 0;
 };
 
+// A frame SwapBuffers presented whose pixels are still on their way into
+// the front image: copied off the GUI thread, or not read yet. wait()
+// returns once they are in. Called on the GUI thread only.
+struct FrameInFlight {
+  virtual ~FrameInFlight() = default;
+  virtual void wait() = 0;
+};
+
 // What a window with a pixel format shows: the last frame SwapBuffers
 // presented. XRGB32 pixels (0xffRRGGBB), top row first, width * height of
-// them (none before the first frame).
+// them (none before the first frame). Whoever shows or reads the pixels
+// calls settle() first.
 struct FrontImage {
   int width = 0;
   int height = 0;
   PixelBuffer pixels;
   std::uint64_t serial = 0;  // bumped on every presented frame
+  std::shared_ptr<FrameInFlight> in_flight;
+
+  FrontImage() = default;
+  FrontImage(const FrontImage&) = delete;
+  FrontImage& operator=(const FrontImage&) = delete;
+  ~FrontImage() { settle(); }  // no copy may write into freed pixels
+  void settle() {
+    if (!in_flight) return;
+    const std::shared_ptr<FrameInFlight> frame = std::move(in_flight);
+    in_flight = nullptr;
+    frame->wait();
+  }
 };
 
 // Something another module hangs on a window (the GL client surface);
@@ -88,8 +109,8 @@ struct Window : Object {
   std::unique_ptr<MdiClientState> mdi;  // set for the "mdiclient" class
 
   int pixel_format = 0;
-  std::unique_ptr<WindowAttachment> gl_surface;
   FrontImage front;
+  std::unique_ptr<WindowAttachment> gl_surface;  // goes before the front image it copies into
 
   void* backend_data = nullptr;
 

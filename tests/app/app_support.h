@@ -173,7 +173,8 @@ class AppTest : public ::testing::Test {
 // The view's front image at (x, y) counted from the client area's lower
 // left corner, as 0xRRGGBB.
 inline std::uint32_t FrontPixel(HWND view, int x, int y) {
-  const lumette::FrontImage& img = lumette::window_of(view)->front;
+  lumette::FrontImage& img = lumette::window_of(view)->front;
+  img.settle();
   if (x < 0 || y < 0 || x >= img.width || y >= img.height) return 0xdeadbeef;
   return img.pixels[static_cast<std::size_t>(img.height - 1 - y) * img.width + x] & 0xffffff;
 }

@@ -147,6 +147,7 @@ TEST_F(ViewTest, NinetyTicksBringTheFaceTheRotationOrderGives) {
 TEST_F(ViewTest, WithoutTexturePaintingLeavesTheFrontImage) {
   HWND view = OpenView();
   ShowQuadrants(view);
+  lumette::window_of(view)->front.settle();
   const lumette::PixelBuffer& shown = lumette::window_of(view)->front.pixels;
   const std::vector<std::uint32_t> before(shown.begin(), shown.end());
   {
@@ -157,6 +158,7 @@ TEST_F(ViewTest, WithoutTexturePaintingLeavesTheFrontImage) {
   InvalidateRect(view, NULL, TRUE);
   Pump();
   EXPECT_FALSE(GetUpdateRect(view, NULL, FALSE)) << "the view was not painted";
+  lumette::window_of(view)->front.settle();
   const lumette::PixelBuffer& after = lumette::window_of(view)->front.pixels;
   EXPECT_EQ(std::vector<std::uint32_t>(after.begin(), after.end()), before)
       << "a paint without texture changed the picture";

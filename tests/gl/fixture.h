@@ -32,8 +32,11 @@ inline PIXELFORMATDESCRIPTOR view_request() {
   return pfd;
 }
 
+// What the window shows: its newest frame's pixels in.
 inline const lumette::FrontImage& front(HWND hwnd) {
-  return lumette::window_of(hwnd)->front;
+  lumette::FrontImage& f = lumette::window_of(hwnd)->front;
+  f.settle();
+  return f;
 }
 
 // Forwards to the null backend and counts the frames it is told about.

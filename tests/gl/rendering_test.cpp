@@ -128,6 +128,53 @@ TEST_F(RenderTest, SwapBuffersPresentsAFrameWhoseContextIsNoLongerCurrent) {
   }
 }
 
+// Frames are read out of a surface once another is made current, off the
+// thread that draws: each window still shows its own frame, the last one
+// swapped, whatever was drawn into it after.
+TEST_F(RenderTest, WindowsDrawnInTurnEachShowTheirLastSwappedFrame) {
+  struct Frame {
+    float r, g, b;
+    std::uint32_t xrgb;
+  };
+  const Frame first[] = {{1, 0, 0, kRed}, {0, 1, 0, kGreen}, {0, 0, 1, kBlue}, {1, 1, 0, 0xffffff00u}};
+  const Frame second[] = {
+      {0, 1, 1, 0xff00ffffu}, {1, 0, 1, 0xffff00ffu}, {1, 1, 1, 0xffffffffu}, {0, 0, 0, 0xff000000u}};
+  HWND windows[4] = {};
+  HGLRC contexts[4] = {};
+  for (int i = 0; i < 4; ++i) {
+    contexts[i] = gl_window(windows[i], 120 + 8 * i, 90);
+    ASSERT_NE(contexts[i], nullptr);
+  }
+  for (const Frame* round : {first, second})
+    for (int i = 0; i < 4; ++i) {
+      clear(windows[i], contexts[i], round[i].r, round[i].g, round[i].b);
+      ASSERT_TRUE(swap(windows[i]));
+    }
+  // Drawn into after its swap, once made current again: not shown.
+  clear(windows[1], contexts[1], 1, 0, 0);
+  clear(windows[2], contexts[2], 1, 0, 0);
+  wglMakeCurrent(nullptr, nullptr);
+  for (int i = 0; i < 4; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(front(windows[i]).width, client_size(windows[i]).cx);
+    EXPECT_TRUE(all_pixels(windows[i], second[i].xrgb));
+  }
+}
+
+TEST_F(RenderTest, AWindowClosedWhileItsFrameIsReadGoesCleanly) {
+  for (int round = 0; round < 3; ++round) {
+    HWND gone = nullptr, other = nullptr;
+    HGLRC rc_gone = gl_window(gone, 300, 200), rc_other = gl_window(other);
+    ASSERT_TRUE(rc_gone && rc_other);
+    clear(gone, rc_gone, 1, 0, 0);
+    ASSERT_TRUE(swap(gone));
+    clear(other, rc_other, 0, 1, 0);  // lets go of the first: its frame is read now
+    ASSERT_TRUE(DestroyWindow(gone));
+    ASSERT_TRUE(swap(other));
+    EXPECT_TRUE(all_pixels(other, kGreen));
+  }
+}
+
 TEST_F(RenderTest, FrontImageIsOpaqueTopRowFirst) {
   // With and without alpha bits in the surface: the clear leaves alpha 0.
   for (BYTE alpha_bits : {0, 8}) {

@@ -1,0 +1,237 @@
+// The copier: frames read out of surfaces the GUI thread has let go of.
+#include "gl/copier.h"
+
+#include <EGL/eglext.h>
+#include <GL/gl.h>
+#include <GL/glext.h>
+
+#include <algorithm>
+#include <cstring>
+
+namespace lumette::gl {
+namespace {
+
+bool current_has_extension(const char* name) {
+  const char* list = reinterpret_cast<const char*>(glGetString(GL_EXTENSIONS));
+  if (!list) return false;
+  const std::size_t length = std::strlen(name);
+  for (const char* p = list; (p = std::strstr(p, name)) != nullptr; p += length)
+    if ((p == list || p[-1] == ' ') && (p[length] == ' ' || p[length] == '\0')) return true;
+  return false;
+}
+
+// Sets every pixel's alpha to 0xff, eight at a time (which the compiler
+// turns into vector operations).
+void make_opaque(std::uint32_t* pixels, std::size_t count) {
+  std::size_t i = 0;
+  for (; i + 8 <= count; i += 8)
+    for (std::size_t k = 0; k < 8; ++k) pixels[i + k] |= 0xff000000u;
+  for (; i < count; ++i) pixels[i] |= 0xff000000u;
+}
+
+}  // namespace
+
+void copy_pixels(int width, int height, std::uint32_t* pixels, bool pack_invert, bool alpha_to_fill) {
+  const std::size_t count = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
+  if (count == 0) return;
+  glPushClientAttrib(GL_CLIENT_PIXEL_STORE_BIT);
+  glPixelStorei(GL_PACK_ALIGNMENT, 4);
+  glPixelStorei(GL_PACK_ROW_LENGTH, 0);
+  glPixelStorei(GL_PACK_SKIP_ROWS, 0);
+  glPixelStorei(GL_PACK_SKIP_PIXELS, 0);
+  glPixelStorei(GL_PACK_SWAP_BYTES, GL_FALSE);
+  if (pack_invert) glPixelStorei(GL_PACK_INVERT_MESA, GL_TRUE);
+  // BGRA bytes on a little-endian machine are the 0xAARRGGBB words the
+  // front image holds; from an 8-8-8-8 surface the driver copies them as
+  // they are stored.
+  glReadPixels(0, 0, width, height, GL_BGRA, GL_UNSIGNED_BYTE, pixels);
+  glPopClientAttrib();
+  if (!pack_invert) {
+    for (int top = 0, bottom = height - 1; top < bottom; ++top, --bottom)
+      std::swap_ranges(pixels + std::size_t(top) * width, pixels + std::size_t(top + 1) * width,
+                       pixels + std::size_t(bottom) * width);
+  }
+  if (alpha_to_fill) make_opaque(pixels, count);
+}
+
+// ---------------------------------------------------------------- one frame
+
+FrameCopy::FrameCopy(ClientSurface& surface, std::uint32_t* pixels)
+    : surface_(&surface),
+      pixels_(pixels),
+      width_(surface.width),
+      height_(surface.height),
+      alpha_to_fill_(surface.alpha_to_fill),
+      display_(surface.display->handle()),
+      config_(surface.config),
+      egl_surface_(surface.egl->handle()),
+      fence_(eglCreateSync(display_, EGL_SYNC_FENCE, nullptr)) {}
+
+FrameCopy::~FrameCopy() {
+  if (fence_ != EGL_NO_SYNC) eglDestroySync(display_, fence_);
+}
+
+bool FrameCopy::unread() const {
+  return stage_ == Stage::unread;
+}
+
+// The surface is still bound on this thread, to the current context, and
+// the application has drawn nothing into it since SwapBuffers: every change
+// of what is current hands an unread frame over first.
+void FrameCopy::read_here() {
+  const auto* current = from_handle<GlContext>(state().context);
+  copy_pixels(width_, height_, pixels_, current && current->pack_invert, alpha_to_fill_);
+  stage_ = Stage::done;
+}
+
+void FrameCopy::wait() {
+  if (!copier_) {
+    if (stage_ == Stage::unread || stage_ == Stage::handed) read_here();
+    return;
+  }
+  std::unique_lock<std::mutex> lock(copier_->mutex_);
+  copier_->changed_.wait(lock, [this] { return stage_ == Stage::done; });
+}
+
+void FrameCopy::abandon() {
+  if (!copier_) {
+    stage_ = Stage::done;
+    return;
+  }
+  std::unique_lock<std::mutex> lock(copier_->mutex_);
+  if (stage_ == Stage::queued) stage_ = Stage::done;  // the copier skips it
+  copier_->changed_.wait(lock, [this] { return stage_ == Stage::done; });
+}
+
+void FrameCopy::copy() {
+  if (fence_ != EGL_NO_SYNC) {
+    // The GUI thread's context flushed the frame; this waits for the
+    // driver's threads to have drawn it.
+    eglClientWaitSync(display_, fence_, 0, EGL_FOREVER);
+  }
+  bool pack_invert = false;
+  if (copier_->bind_reader(config_, egl_surface_, pack_invert) == EGL_NO_CONTEXT) {
+    failed_ = true;
+    return;
+  }
+  copy_pixels(width_, height_, pixels_, pack_invert, alpha_to_fill_);
+  eglMakeCurrent(display_, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+}
+
+// ---------------------------------------------------------------- the thread
+
+Copier* Copier::get(const std::shared_ptr<Display>& display) {
+  State& s = state();
+  if (s.copier && s.copier->display_ == display) return s.copier->broken_ ? nullptr : s.copier.get();
+  if (s.copier_failed || !display) return nullptr;
+  shut_down();
+  try {
+    s.copier.reset(new Copier(display));
+  } catch (...) {
+    s.copier.reset();
+    s.copier_failed = true;  // no thread to be had: every frame is read on the GUI thread
+  }
+  return s.copier.get();
+}
+
+void Copier::shut_down() {
+  state().copier.reset();
+}
+
+Copier::Copier(std::shared_ptr<Display> display) : display_(std::move(display)) {
+  thread_ = std::thread([this] { run(); });
+}
+
+Copier::~Copier() {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    stopping_ = true;
+  }
+  changed_.notify_all();
+  if (thread_.joinable()) thread_.join();
+}
+
+void Copier::queue(const std::shared_ptr<FrameCopy>& frame) {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    frame->copier_ = this;
+    frame->stage_ = FrameCopy::Stage::queued;
+    waiting_.push_back(frame);
+  }
+  changed_.notify_all();
+}
+
+EGLContext Copier::bind_reader(EGLConfig config, EGLSurface surface, bool& pack_invert) {
+  Reader* reader = nullptr;
+  for (Reader& r : readers_)
+    if (r.config == config) reader = &r;
+  if (!reader) {
+    EGLContext context = EGL_NO_CONTEXT;
+    if (display_->create_context_khr()) {
+      const EGLint compatibility[] = {EGL_CONTEXT_OPENGL_PROFILE_MASK_KHR,
+                                      EGL_CONTEXT_OPENGL_COMPATIBILITY_PROFILE_BIT_KHR, EGL_NONE};
+      context = eglCreateContext(display_->handle(), config, EGL_NO_CONTEXT, compatibility);
+    }
+    if (context == EGL_NO_CONTEXT)
+      context = eglCreateContext(display_->handle(), config, EGL_NO_CONTEXT, nullptr);
+    if (context == EGL_NO_CONTEXT) return EGL_NO_CONTEXT;
+    try {
+      readers_.push_back(Reader{config, context, -1});
+    } catch (...) {
+      eglDestroyContext(display_->handle(), context);
+      return EGL_NO_CONTEXT;
+    }
+    reader = &readers_.back();
+  }
+  if (!eglMakeCurrent(display_->handle(), surface, surface, reader->context)) return EGL_NO_CONTEXT;
+  if (reader->pack_invert < 0) reader->pack_invert = current_has_extension("GL_MESA_pack_invert");
+  pack_invert = reader->pack_invert > 0;
+  return reader->context;
+}
+
+void Copier::run() {
+  eglBindAPI(EGL_OPENGL_API);
+  for (;;) {
+    std::shared_ptr<FrameCopy> frame;
+    {
+      std::unique_lock<std::mutex> lock(mutex_);
+      changed_.wait(lock, [this] { return stopping_ || !waiting_.empty(); });
+      if (waiting_.empty()) break;
+      frame = std::move(waiting_.front());
+      waiting_.pop_front();
+      if (frame->stage_ != FrameCopy::Stage::queued) continue;  // abandoned
+      frame->stage_ = FrameCopy::Stage::copying;
+    }
+    frame->copy();
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      frame->stage_ = FrameCopy::Stage::done;
+      // A copy that failed leaves its frame unshown; the frames after it
+      // are read on the GUI thread.
+      if (frame->failed_) broken_ = true;
+    }
+    changed_.notify_all();
+  }
+  for (const Reader& r : readers_) eglDestroyContext(display_->handle(), r.context);
+  readers_.clear();
+  eglReleaseThread();
+}
+
+// ---------------------------------------------------------------- handing over
+
+void hand_over(ClientSurface* leaving, Copier*& copier) {
+  copier = nullptr;
+  if (!leaving || !leaving->copy || !leaving->copy->unread()) return;
+  copier = Copier::get(leaving->display);
+  if (!copier) {
+    leaving->copy->read_here();
+    return;
+  }
+  leaving->copy->stage_ = FrameCopy::Stage::handed;
+}
+
+void queue_handed(ClientSurface* left, Copier* copier) {
+  if (copier && left && left->copy) copier->queue(left->copy);
+}
+
+}  // namespace lumette::gl

@@ -1,0 +1,124 @@
+// Frames on their way from a window's surface into its front image.
+//
+// Reading a frame back waits for the driver's threads to finish drawing it
+// and then copies it; done where SwapBuffers is called, that keeps the GUI
+// thread idle while the driver draws and the driver idle while the GUI
+// thread reads, view after view. Instead SwapBuffers marks the frame with a
+// fence and leaves it in the surface ("unread"). When the GUI thread lets
+// go of the surface (makes another current, or none), a thread of the
+// layer's own reads it there with a context of its own, while the GUI
+// thread goes on with the next window. A surface the GUI thread keeps bound
+// is read on the GUI thread the moment its pixels are needed: before
+// anything is drawn into it again, or when the backend shows it.
+//
+// The application's calls run on the GUI thread in their own order, as
+// before; only the layer's read-back moves. Where no thread can be started
+// every frame is read on the GUI thread, and nothing ever waits for a
+// thread that is not running.
+#pragma once
+
+#include <EGL/egl.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "gl/egl.h"
+
+namespace lumette::gl {
+
+class Copier;
+
+// One frame of one surface, from SwapBuffers until it is in the front image.
+class FrameCopy final : public FrameInFlight {
+ public:
+  // With the surface's context current: marks the frame drawn so far with
+  // a fence, for the copier to wait on; fenced() says whether it could.
+  FrameCopy(ClientSurface& surface, std::uint32_t* pixels);
+  ~FrameCopy() override;
+  bool fenced() const { return fence_ != EGL_NO_SYNC; }
+  // Reads it now, on the GUI thread, the surface being current here.
+  void read_here();
+
+  // Waits until the pixels are in; reads them here when nobody else will.
+  void wait() override;
+  // The surface goes: a frame not read yet is dropped, one being read is
+  // waited for.
+  void abandon();
+  bool unread() const;
+
+ private:
+  friend class Copier;
+  friend void hand_over(ClientSurface* leaving, Copier*& copier);
+  enum class Stage { unread, handed, queued, copying, done };
+
+  void copy();  // on the copier's thread
+
+  ClientSurface* surface_;  // valid until done: the surface waits for it
+  std::uint32_t* pixels_;
+  int width_, height_;
+  bool alpha_to_fill_;
+  EGLDisplay display_;
+  EGLConfig config_;
+  EGLSurface egl_surface_;
+  EGLSync fence_;
+  Copier* copier_ = nullptr;
+  Stage stage_ = Stage::unread;  // under copier_->mutex_ once handed over
+  bool failed_ = false;
+};
+
+// The thread that reads surfaces let go of.
+class Copier {
+ public:
+  // The process's copier, started on first use; null where no thread could
+  // be started (then it is not tried again), or once a copy failed.
+  static Copier* get(const std::shared_ptr<Display>& display);
+  // Stops and joins it, after every frame handed to it was read.
+  static void shut_down();
+  ~Copier();
+
+  void queue(const std::shared_ptr<FrameCopy>& frame);
+
+ private:
+  friend class FrameCopy;
+  explicit Copier(std::shared_ptr<Display> display);
+  void run();
+  // The thread's context for surfaces of a config, current on `surface`.
+  EGLContext bind_reader(EGLConfig config, EGLSurface surface, bool& pack_invert);
+
+  std::shared_ptr<Display> display_;
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::deque<std::shared_ptr<FrameCopy>> waiting_;
+  bool stopping_ = false;
+  std::atomic<bool> broken_{false};
+  // The thread's own contexts, one per config, and whether each reads rows
+  // top first (-1: not asked yet). Touched by the thread alone.
+  struct Reader {
+    EGLConfig config;
+    EGLContext context;
+    int pack_invert;
+  };
+  std::vector<Reader> readers_;
+  std::thread thread_;
+};
+
+// Called by the GUI thread around every change of what is current: before
+// it lets go of `leaving` (null: nothing was current), and after, with the
+// copier the first call chose (null: none). An unread frame of that surface
+// is read there and then where no copier runs, else handed to the copier
+// once the surface is free.
+void hand_over(ClientSurface* leaving, Copier*& copier);
+void queue_handed(ClientSurface* left, Copier* copier);
+
+// Copies a surface bound for reading on this thread into `pixels`, top row
+// first, opaque.
+void copy_pixels(int width, int height, std::uint32_t* pixels, bool pack_invert, bool alpha_to_fill);
+
+}  // namespace lumette::gl
