@@ -21,11 +21,13 @@
 //      context current, as on the platform.
 //  [x] wglDeleteContext releases the context first when it is current.
 //  [x] wglGetCurrentContext, wglGetCurrentDC.
-//  [x] SwapBuffers reads the surface straight into the front image
-//      (0xffRRGGBB, top row first, drawn 1:1 at the client's top-left), the
-//      size of the surface and nothing more, and tells the backend. A window
-//      nothing was drawn into since its last swap keeps its front image and
-//      its serial.
+//  [x] SwapBuffers presents the frame in the front image (0xffRRGGBB, top
+//      row first, drawn 1:1 at the client's top-left), the size of the
+//      surface and nothing more, and tells the backend. The pixels are read
+//      straight into it off the GUI thread once the surface is let go of,
+//      or on it where they are needed first (copier.h); FrontImage::settle
+//      waits for them. A window nothing was drawn into since its last swap
+//      keeps its front image and its serial.
 //  [x] Memory: surfaces and front images follow the client size and go back
 //      to the system when they shrink or go. Where they cannot be had,
 //      wglMakeCurrent and SwapBuffers fail with ERROR_NOT_ENOUGH_MEMORY, the
@@ -39,6 +41,11 @@
 //  [ ] No wglShareLists, wglGetProcAddress, layer planes, multisample or
 //      floating-point formats, accumulation or auxiliary buffers.
 //  [ ] Each presented frame costs one read-back of the client area.
+//  [ ] A frame is read when its surface is let go of or shown, not within
+//      SwapBuffers: drawing into a surface that stays current after its
+//      swap, with no message loop in between, replaces that frame (a WGL
+//      program that makes its context current before it draws, as every
+//      handler here does, never sees this).
 //  [ ] A surface remade after a resize holds black until the next frame.
 //  [ ] A format without alpha has eight bits of it inside the context all
 //      the same (GL_ALPHA_BITS says 8; blending with the destination's alpha
