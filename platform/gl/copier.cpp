@@ -161,6 +161,14 @@ void Copier::queue(const std::shared_ptr<FrameCopy>& frame) {
   changed_.notify_all();
 }
 
+void Copier::surface_gone() {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    purge_ = true;
+  }
+  changed_.notify_all();
+}
+
 EGLContext Copier::bind_reader(EGLConfig config, EGLSurface surface, bool& pack_invert) {
   Reader* reader = nullptr;
   for (Reader& r : readers_)
@@ -193,10 +201,26 @@ void Copier::run() {
   eglBindAPI(EGL_OPENGL_API);
   for (;;) {
     std::shared_ptr<FrameCopy> frame;
+    bool purge = false;
     {
       std::unique_lock<std::mutex> lock(mutex_);
-      changed_.wait(lock, [this] { return stopping_ || !waiting_.empty(); });
-      if (waiting_.empty()) break;
+      changed_.wait(lock, [this] { return stopping_ || purge_ || !waiting_.empty(); });
+      purge = std::exchange(purge_, false);
+    }
+    if (purge && display_->surfaceless_context()) {
+      // Mesa lets a context go of the buffers of surfaces destroyed since
+      // it was last made current, when it is made current.
+      for (const Reader& r : readers_) {
+        eglMakeCurrent(display_->handle(), EGL_NO_SURFACE, EGL_NO_SURFACE, r.context);
+        eglMakeCurrent(display_->handle(), EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+      }
+    }
+    {
+      std::unique_lock<std::mutex> lock(mutex_);
+      if (waiting_.empty()) {
+        if (stopping_) break;
+        continue;
+      }
       frame = std::move(waiting_.front());
       waiting_.pop_front();
       if (frame->stage_ != FrameCopy::Stage::queued) continue;  // abandoned

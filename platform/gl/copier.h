@@ -69,7 +69,9 @@ class FrameCopy final : public FrameInFlight {
   EGLSurface egl_surface_;
   EGLSync fence_;
   Copier* copier_ = nullptr;
-  Stage stage_ = Stage::unread;  // under copier_->mutex_ once handed over
+  // Written by the GUI thread until the frame is queued, then under
+  // copier_->mutex_.
+  std::atomic<Stage> stage_{Stage::unread};
   bool failed_ = false;
 };
 
@@ -84,6 +86,8 @@ class Copier {
   ~Copier();
 
   void queue(const std::shared_ptr<FrameCopy>& frame);
+  // A surface went: the thread's contexts let go of what they kept of it.
+  void surface_gone();
 
  private:
   friend class FrameCopy;
@@ -97,6 +101,7 @@ class Copier {
   std::condition_variable changed_;
   std::deque<std::shared_ptr<FrameCopy>> waiting_;
   bool stopping_ = false;
+  bool purge_ = false;  // surface_gone() since the thread last purged
   std::atomic<bool> broken_{false};
   // The thread's own contexts, one per config, and whether each reads rows
   // top first (-1: not asked yet). Touched by the thread alone.

@@ -146,6 +146,9 @@ EglSurface::EglSurface(std::shared_ptr<Display> display, EGLSurface surface)
 
 EglSurface::~EglSurface() {
   eglDestroySurface(display_->handle(), surface_);
+  // The copier's contexts still hold the driver's buffers of every surface
+  // they read, until they are next made current.
+  if (Copier* copier = state().copier.get()) copier->surface_gone();
 }
 
 std::unique_ptr<EglSurface> make_pbuffer(const std::shared_ptr<Display>& display, EGLConfig config, int width,
@@ -161,18 +164,29 @@ GlContext::~GlContext() {
   if (state().context == handle) release_current();
 }
 
+ClientSurface::ClientSurface() {
+  ++state().surfaces;
+}
+
 ClientSurface::~ClientSurface() {
   if (copy) copy->abandon();  // nobody will see its newest frame
   State& s = state();
-  if (s.surface != this) return;
-  // The window goes while its surface is current. As on the platform, the
-  // context stays current, now drawing nowhere.
-  auto* context = from_handle<GlContext>(s.context);
-  if (context && display->surfaceless_context() &&
-      eglMakeCurrent(display->handle(), EGL_NO_SURFACE, EGL_NO_SURFACE, context->egl->handle())) {
-    s.surface = nullptr;
-  } else {
-    release_current();
+  if (s.surface == this) {
+    // The window goes while its surface is current. As on the platform, the
+    // context stays current, now drawing nowhere.
+    auto* context = from_handle<GlContext>(s.context);
+    if (context && display->surfaceless_context() &&
+        eglMakeCurrent(display->handle(), EGL_NO_SURFACE, EGL_NO_SURFACE, context->egl->handle())) {
+      s.surface = nullptr;
+    } else {
+      release_current();
+    }
+  }
+  if (--s.surfaces == 0 && s.copier) {
+    // The last window with a surface goes: so does the copier, with its
+    // contexts, and the memory they took goes back to the system.
+    Copier::shut_down();
+    malloc_trim(0);
   }
 }
 

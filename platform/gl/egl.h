@@ -112,7 +112,10 @@ struct GlContext : Object {
 // remade when that size changed. SwapBuffers reads it straight into the
 // window's front image.
 struct ClientSurface : WindowAttachment {
+  ClientSurface();
   ~ClientSurface() override;
+  ClientSurface(const ClientSurface&) = delete;
+  ClientSurface& operator=(const ClientSurface&) = delete;
 
   std::shared_ptr<Display> display;
   int pixel_format = 0;
@@ -141,6 +144,7 @@ struct State {
   HDC dc = nullptr;
   ClientSurface* surface = nullptr;  // null: none, or its window is gone
 
+  std::size_t surfaces = 0;        // client surfaces alive
   std::unique_ptr<Copier> copier;  // reads surfaces let go of (copier.h)
   bool copier_failed = false;      // no thread could be started for it
   State();

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "gl/fixture.h"
 
@@ -121,6 +122,15 @@ class AddressSpaceCap {
   bool ok_ = false;
 };
 
+// The process's anonymous memory (RssAnon), in bytes.
+std::size_t anonymous_memory() {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line))
+    if (line.rfind("RssAnon:", 0) == 0) return std::strtoull(line.c_str() + 8, nullptr, 10) * 1024;
+  return 0;
+}
+
 bool under_address_sanitizer() {
 #if defined(__SANITIZE_ADDRESS__)
   return true;
@@ -130,6 +140,34 @@ bool under_address_sanitizer() {
 #endif
 #endif
   return false;
+}
+
+// Windows drawn in turn, their frames read off the GUI thread, then closed:
+// what their surfaces and front images took goes back to the system.
+TEST_F(SurfaceTest, ClosedWindowsGiveTheirBuffersBack) {
+  if (under_address_sanitizer()) GTEST_SKIP() << "AddressSanitizer keeps freed memory in quarantine";
+  auto round = [this](int count) {
+    std::vector<HWND> windows(count);
+    std::vector<HGLRC> made;
+    for (HWND& hwnd : windows) made.push_back(gl_window(hwnd, 640, 480));
+    for (int frame = 0; frame < 2; ++frame)
+      for (int i = 0; i < count; ++i) {
+        fill_buffers(windows[i], made[i], 0, 0, 1, 1.0);
+        ASSERT_TRUE(swap(windows[i]));
+      }
+    wglMakeCurrent(nullptr, nullptr);
+    for (int i = 0; i < count; ++i) {
+      ASSERT_TRUE(all_pixels(windows[i], 0xff0000ffu));
+      ASSERT_TRUE(wglDeleteContext(made[i]));
+      ASSERT_TRUE(DestroyWindow(windows[i]));
+    }
+  };
+  round(2);  // the driver loaded, its caches made
+  const std::size_t before = anonymous_memory();
+  // 8 windows of 640 x 480 take 29 MiB: colour, depth and front image.
+  round(8);
+  const std::size_t after = anonymous_memory();
+  EXPECT_LT(after, before + (2u << 20)) << "kept " << (after - before) / 1024 << " KiB after closing";
 }
 
 // A window grown past what memory allows, and a new one that big: neither
