@@ -8,7 +8,6 @@
 #include <QMenuBar>
 #include <QPainter>
 #include <QPixmap>
-#include <QStyle>
 #include <QToolButton>
 #include <algorithm>
 #include <cstdint>
@@ -240,7 +239,6 @@ void update_mdi_controls(FrameWidget* frame, HWND child) {
     bar->update();
     return;
   }
-  QStyle* style = bar->style();
   const int size = std::max(16, std::min(22, metrics().menu_bar_height - 2));
 
   auto* icon = small_button(bar, backend_state().app_icon, QObject::tr("System menu"), size);

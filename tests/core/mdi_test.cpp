@@ -170,10 +170,11 @@ TEST_F(MdiTest, TileAndCascadeKeepChildrenInsideTheClient) {
         EXPECT_LE(r.right, origin.x + client_area.right);
         EXPECT_LE(r.bottom, origin.y + client_area.bottom);
         EXPECT_GT(r.right - r.left, 0);
-        covered += (r.right - r.left) * (r.bottom - r.top);
+        covered += static_cast<long>(r.right - r.left) * (r.bottom - r.top);
       }
-      if (arrange == WM_MDITILE)  // tiles fill the client exactly, without overlap
+      if (arrange == WM_MDITILE) {  // tiles fill the client exactly, without overlap
         EXPECT_EQ(covered, static_cast<long>(client_area.right) * client_area.bottom) << n << " children";
+      }
     }
   }
   // Two children tile side by side.

@@ -30,7 +30,8 @@ TEST_F(CoreTest, CreateFailsWhenCreationIsRefused) {
   EXPECT_EQ(lumette::testing::live_windows(), 0u);
   // Class names are compared without case.
   EXPECT_EQ(RegisterClassExW(nullptr), 0);
-  WNDCLASSEXW wc{sizeof(WNDCLASSEXW)};
+  WNDCLASSEXW wc{};
+  wc.cbSize = sizeof(WNDCLASSEXW);
   wc.lpfnWndProc = RefusingProc;
   wc.lpszClassName = u"REFUSER";
   EXPECT_EQ(RegisterClassExW(&wc), 0);
