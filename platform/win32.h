@@ -1,5 +1,8 @@
 // Lumette's Win32 subset: the types, constants and calls that the
-// application (shell/, view/, texture/) is written against. The numeric
+// application (shell/, view/, texture/) is written against. A call marked
+// "beyond the application" is one the application never makes: the tests,
+// the tools (platform_demo, the probes) or the layer itself use it to look
+// at or drive the window model, the same way a program would. The numeric
 // values are the platform's own so that code reads and behaves as it would
 // there; what stands behind the calls is platform/ (a windowing core, GDI,
 // WGL on EGL, the shell's drops and the open-file dialog), not Windows.
@@ -578,44 +581,46 @@ int WINAPI WinMain(HINSTANCE hInstance, HINSTANCE hPrevInstance, char* lpCmdLine
 // ---------------------------------------------------------------- windows and messages
 
 ATOM RegisterClassExW(const WNDCLASSEXW* wc);
-BOOL UnregisterClassW(LPCWSTR className, HINSTANCE instance);
 HWND CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD style, int x, int y,
                      int width, int height, HWND parent, HMENU menu, HINSTANCE instance, LPVOID param);
 BOOL DestroyWindow(HWND hwnd);
-BOOL IsWindow(HWND hwnd);
-BOOL IsWindowVisible(HWND hwnd);
-BOOL IsIconic(HWND hwnd);
-BOOL IsZoomed(HWND hwnd);
-BOOL ShowWindow(HWND hwnd, int cmdShow);
-BOOL UpdateWindow(HWND hwnd);
-HWND GetParent(HWND hwnd);
-HWND GetWindow(HWND hwnd, UINT relation);
+BOOL IsWindow(HWND hwnd);                  // beyond the application
+BOOL IsWindowVisible(HWND hwnd);           // beyond the application
+BOOL IsIconic(HWND hwnd);                  // beyond the application
+BOOL IsZoomed(HWND hwnd);                  // beyond the application
+BOOL ShowWindow(HWND hwnd, int cmdShow);   // beyond the application
+BOOL UpdateWindow(HWND hwnd);              // beyond the application
+HWND GetParent(HWND hwnd);                 // beyond the application
+HWND GetWindow(HWND hwnd, UINT relation);  // beyond the application
 HWND GetDesktopWindow();
-HWND GetFocus();
-HWND SetFocus(HWND hwnd);
-BOOL SetWindowTextW(HWND hwnd, LPCWSTR text);
-int GetWindowTextW(HWND hwnd, LPWSTR buffer, int capacity);
-int GetClassNameW(HWND hwnd, LPWSTR buffer, int capacity);
+HWND GetFocus();                                             // beyond the application
+HWND SetFocus(HWND hwnd);                                    // beyond the application
+BOOL SetWindowTextW(HWND hwnd, LPCWSTR text);                // beyond the application
+int GetWindowTextW(HWND hwnd, LPWSTR buffer, int capacity);  // beyond the application
+int GetClassNameW(HWND hwnd, LPWSTR buffer, int capacity);   // beyond the application
 
 BOOL GetWindowRect(HWND hwnd, LPRECT rect);
 BOOL GetClientRect(HWND hwnd, LPRECT rect);
-BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UINT flags);
-BOOL MoveWindow(HWND hwnd, int x, int y, int width, int height, BOOL repaint);
-BOOL ScreenToClient(HWND hwnd, POINT* point);
-BOOL ClientToScreen(HWND hwnd, POINT* point);
+BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy,
+                  UINT flags);                                                  // beyond the application
+BOOL MoveWindow(HWND hwnd, int x, int y, int width, int height, BOOL repaint);  // beyond the application
+BOOL ScreenToClient(HWND hwnd, POINT* point);                                   // beyond the application
+BOOL ClientToScreen(HWND hwnd, POINT* point);                                   // beyond the application
 
 LRESULT SendMessageW(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
-BOOL PostMessageW(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+BOOL PostMessageW(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);  // beyond the application
 void PostQuitMessage(int exitCode);
 BOOL GetMessageW(LPMSG msg, HWND hwnd, UINT filterMin, UINT filterMax);
-BOOL PeekMessageW(LPMSG msg, HWND hwnd, UINT filterMin, UINT filterMax, UINT removeMsg);
+BOOL PeekMessageW(LPMSG msg, HWND hwnd, UINT filterMin, UINT filterMax,
+                  UINT removeMsg);  // beyond the application
 BOOL TranslateMessage(const MSG* msg);
 LRESULT DispatchMessageW(const MSG* msg);
 BOOL TranslateMDISysAccel(HWND mdiClient, LPMSG msg);
-SHORT GetKeyState(int virtualKey);
-DWORD GetTickCount();
+SHORT GetKeyState(int virtualKey);  // beyond the application
+DWORD GetTickCount();               // beyond the application
 
-LRESULT CALLBACK DefWindowProcW(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+LRESULT CALLBACK DefWindowProcW(HWND hwnd, UINT message, WPARAM wParam,
+                                LPARAM lParam);  // beyond the application
 LRESULT CALLBACK DefMDIChildProcW(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 LRESULT CALLBACK DefFrameProcW(HWND hwnd, HWND mdiClient, UINT message, WPARAM wParam, LPARAM lParam);
 
@@ -627,36 +632,33 @@ HANDLE GetPropW(HWND hwnd, LPCWSTR name);
 HANDLE RemovePropW(HWND hwnd, LPCWSTR name);
 
 BOOL InvalidateRect(HWND hwnd, const RECT* rect, BOOL erase);
-BOOL ValidateRect(HWND hwnd, const RECT* rect);
-BOOL GetUpdateRect(HWND hwnd, LPRECT rect, BOOL erase);
+BOOL GetUpdateRect(HWND hwnd, LPRECT rect, BOOL erase);  // beyond the application
 HDC BeginPaint(HWND hwnd, PAINTSTRUCT* ps);
 BOOL EndPaint(HWND hwnd, const PAINTSTRUCT* ps);
 
 HDC GetDC(HWND hwnd);
 HDC GetWindowDC(HWND hwnd);
 int ReleaseDC(HWND hwnd, HDC dc);
-HWND WindowFromDC(HDC dc);
+HWND WindowFromDC(HDC dc);  // beyond the application
 
 HMENU CreateMenu();
 HMENU CreatePopupMenu();
-BOOL DestroyMenu(HMENU menu);
+BOOL DestroyMenu(HMENU menu);  // beyond the application
 BOOL AppendMenuW(HMENU menu, UINT flags, UINT_PTR idOrPopup, LPCWSTR text);
 BOOL SetMenu(HWND hwnd, HMENU menu);
 HMENU GetMenu(HWND hwnd);
 HMENU GetSubMenu(HMENU menu, int position);
-int GetMenuItemCount(HMENU menu);
-UINT GetMenuItemID(HMENU menu, int position);
-UINT GetMenuState(HMENU menu, UINT item, UINT flags);
-int GetMenuStringW(HMENU menu, UINT item, LPWSTR buffer, int capacity, UINT flags);
-DWORD CheckMenuItem(HMENU menu, UINT item, UINT check);
-BOOL DrawMenuBar(HWND hwnd);
+int GetMenuItemCount(HMENU menu);                                                    // beyond the application
+UINT GetMenuItemID(HMENU menu, int position);                                        // beyond the application
+UINT GetMenuState(HMENU menu, UINT item, UINT flags);                                // beyond the application
+int GetMenuStringW(HMENU menu, UINT item, LPWSTR buffer, int capacity, UINT flags);  // beyond the application
 
 HICON LoadIconW(HINSTANCE instance, LPCWSTR name);
 HCURSOR LoadCursorW(HINSTANCE instance, LPCWSTR name);
 HMODULE GetModuleHandleW(LPCWSTR moduleName);
 
-DWORD GetLastError();
-void SetLastError(DWORD error);
+DWORD GetLastError();            // beyond the application
+void SetLastError(DWORD error);  // beyond the application
 
 // ---------------------------------------------------------------- GDI
 
@@ -668,8 +670,8 @@ int GetDIBits(HDC dc, HBITMAP bitmap, UINT start, UINT lines, LPVOID bits, BITMA
 
 int ChoosePixelFormat(HDC dc, const PIXELFORMATDESCRIPTOR* pfd);
 BOOL SetPixelFormat(HDC dc, int format, const PIXELFORMATDESCRIPTOR* pfd);
-int GetPixelFormat(HDC dc);
-int DescribePixelFormat(HDC dc, int format, UINT size, PIXELFORMATDESCRIPTOR* pfd);
+int GetPixelFormat(HDC dc);                                                          // beyond the application
+int DescribePixelFormat(HDC dc, int format, UINT size, PIXELFORMATDESCRIPTOR* pfd);  // beyond the application
 BOOL SwapBuffers(HDC dc);
 
 // ---------------------------------------------------------------- WGL
@@ -677,20 +679,20 @@ BOOL SwapBuffers(HDC dc);
 HGLRC wglCreateContext(HDC dc);
 BOOL wglDeleteContext(HGLRC context);
 BOOL wglMakeCurrent(HDC dc, HGLRC context);
-HGLRC wglGetCurrentContext();
-HDC wglGetCurrentDC();
+HGLRC wglGetCurrentContext();  // beyond the application
+HDC wglGetCurrentDC();         // beyond the application
 
 // ---------------------------------------------------------------- shell drops
 
 void DragAcceptFiles(HWND hwnd, BOOL accept);
 UINT DragQueryFileW(HDROP drop, UINT index, LPWSTR buffer, UINT capacity);
-BOOL DragQueryPoint(HDROP drop, POINT* point);
+BOOL DragQueryPoint(HDROP drop, POINT* point);  // beyond the application
 void DragFinish(HDROP drop);
 
 // ---------------------------------------------------------------- common dialogs and controls
 
 BOOL GetOpenFileNameW(LPOPENFILENAMEW ofn);
-DWORD CommDlgExtendedError();
+DWORD CommDlgExtendedError();  // beyond the application
 void InitCommonControls();
 BOOL InitCommonControlsEx(const INITCOMMONCONTROLSEX* icc);
 
@@ -708,4 +710,4 @@ errno_t wcscat_s(WCHAR* dest, SIZE_T capacity, const WCHAR* src);
 SIZE_T wcslen(const WCHAR* s);
 const WCHAR* wcsstr(const WCHAR* haystack, const WCHAR* needle);
 WCHAR* wcsstr(WCHAR* haystack, const WCHAR* needle);
-int wcscmp(const WCHAR* a, const WCHAR* b);
+int wcscmp(const WCHAR* a, const WCHAR* b);  // beyond the application

@@ -11,9 +11,10 @@
 
 BOOL BitmapBufferSize(LONG width, LONG height, SIZE_T* bytes) {
   if (width < 0 || height < 0) return FALSE;
-  // The size must also fit the header's biSizeImage.
-  // rowPixels is the width raised to the next multiple of 4, so the block
-  // always holds the 24-bit rows GetDIBits writes (each padded to 4 bytes).
+  // The block: rows of rowPixels (the width raised to the next multiple of
+  // 4) at 4 bytes a pixel. GetDIBits writes 24-bit rows into it, 3 bytes a
+  // pixel with each row padded to 4 bytes, which always fit. The size must
+  // also fit the header's biSizeImage.
   std::uint64_t q = static_cast<std::uint64_t>(width) >> 2;
   if (q * 4 < static_cast<std::uint64_t>(width)) q = q + 1;
   const std::uint64_t rowPixels = q * 4;

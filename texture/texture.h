@@ -13,8 +13,10 @@
 // its name; 0 when the file does not load or the view has no context.
 UINT LoadBitmapTexture(LPCWSTR fileName, HWND hWnd, OurDataStructure* data);
 // Size in bytes of the loader's pixel buffer for a width x height bitmap:
-// rows of the width raised to a multiple of 4, 4 bytes a pixel. False when
-// it does not fit in 32 bits (the header's biSizeImage).
+// the block is sized at 4 bytes a pixel, for rows of the width raised to a
+// multiple of 4, although the loader fills it with 24-bit rows (3 bytes a
+// pixel, each row padded to a multiple of 4 bytes), which always fit. False
+// when the size does not fit in 32 bits (the header's biSizeImage).
 BOOL BitmapBufferSize(LONG width, LONG height, SIZE_T* bytes);
 
 // Replaces the view's texture with one made from the named file (the old

@@ -13,14 +13,9 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "%s: %s\n", program_invocation_short_name, why.c_str());
     return 1;
   }
-  // WinMain's command line: the arguments after the program's name (Qt has
-  // taken its own options out of argv by now).
-  std::string command_line;
-  for (int i = 1; i < argc; ++i) {
-    if (i > 1) command_line += ' ';
-    command_line += argv[i];
-  }
-  const int result = WinMain(GetModuleHandleW(nullptr), nullptr, command_line.data(), SW_SHOWDEFAULT);
+  // Lumette takes no arguments: WinMain gets an empty command line.
+  char no_arguments[] = "";
+  const int result = WinMain(GetModuleHandleW(nullptr), nullptr, no_arguments, SW_SHOWDEFAULT);
   lumette::qt::stop();
   return result;
 }

@@ -103,19 +103,6 @@ ATOM RegisterClassExW(const WNDCLASSEXW* wc) {
   return static_cast<ATOM>(0xC000 + classes.size());
 }
 
-BOOL UnregisterClassW(LPCWSTR name, HINSTANCE) {
-  auto& classes = state().classes;
-  for (auto it = classes.begin(); it != classes.end(); ++it) {
-    if ((*it)->system || !same_name((*it)->name, name)) continue;
-    for (std::uintptr_t h : handle_table().handles_of(ObjectKind::window))
-      if (from_handle<Window>(reinterpret_cast<HWND>(h))->cls == it->get()) return FALSE;  // still in use
-    classes.erase(it);
-    return TRUE;
-  }
-  set_error(ERROR_CANNOT_FIND_WND_CLASS);
-  return FALSE;
-}
-
 HGDIOBJ GetStockObject(int object) {
   if (object < WHITE_BRUSH || object > NULL_BRUSH) return nullptr;
   return stock_handle<Brush>(state().stock_brushes, object);

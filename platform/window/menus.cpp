@@ -162,19 +162,3 @@ int GetMenuStringW(HMENU menu, UINT item, LPWSTR buffer, int capacity, UINT flag
   buffer[copied] = 0;
   return copied;
 }
-
-DWORD CheckMenuItem(HMENU menu, UINT item, UINT check) {
-  Menu* m = menu_of(menu);
-  MenuItem* it = m ? find_item(m, item, check & MF_BYPOSITION) : nullptr;
-  if (!it) return static_cast<DWORD>(-1);
-  const DWORD before = it->flags & MF_CHECKED;
-  it->flags = (it->flags & ~MF_CHECKED) | (check & MF_CHECKED);
-  return before;
-}
-
-BOOL DrawMenuBar(HWND hwnd) {
-  Window* w = window_of(hwnd);
-  if (!w || w->is_child()) return FALSE;
-  backend().menu_bar_changed(*w);
-  return TRUE;
-}

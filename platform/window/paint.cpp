@@ -63,23 +63,6 @@ BOOL InvalidateRect(HWND hwnd, const RECT* rect, BOOL erase) {
   return TRUE;
 }
 
-BOOL ValidateRect(HWND hwnd, const RECT* rect) {
-  Window* w = window_of(hwnd);
-  if (!w) {
-    set_error(ERROR_INVALID_WINDOW_HANDLE);
-    return FALSE;
-  }
-  const bool covers =
-      !rect || (rect->left <= w->invalid_rect.left && rect->top <= w->invalid_rect.top &&
-                rect->right >= w->invalid_rect.right && rect->bottom >= w->invalid_rect.bottom);
-  if (covers) {
-    w->invalid = false;
-    w->erase_pending = false;
-    drop_invalid(hwnd);
-  }
-  return TRUE;
-}
-
 BOOL GetUpdateRect(HWND hwnd, LPRECT rect, BOOL) {
   Window* w = window_of(hwnd);
   if (!w) return FALSE;

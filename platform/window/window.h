@@ -23,7 +23,7 @@ struct WindowClass {
   HICON icon = nullptr;
   HCURSOR cursor = nullptr;
   HBRUSH background = nullptr;
-  bool system = false;  // "mdiclient": never unregistered
+  bool system = false;  // "mdiclient" and the desktop: kept by the reset
 };
 
 // Width of the non-client parts on each side: client rect = window rect
