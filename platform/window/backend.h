@@ -1,6 +1,76 @@
 // The narrow interface between the window core and whatever shows it: the
 // Qt desktop backend, or the null backend that tests run on. The core calls
 // these; a backend reports what the user does through core.h.
+//
+// The contract a backend keeps, one box for each rule a new backend must
+// tick off (qt/desktop_backend.cpp is the full example,
+// window/null_backend.cpp the smallest):
+//
+// Two directions:
+//  [ ] Core to backend: the calls below, made synchronously from inside the
+//      application's API calls, after the model changed. They only mirror
+//      the model on screen; none of them may call back into the core's
+//      user_* entry points or run the application's window procedures.
+//  [ ] Backend to core: the user's actions, from the backend's event
+//      handling, through core.h only. Input the platform queues (keys,
+//      menu commands, WM_SYSCOMMAND from caption buttons and system menus,
+//      drops) is posted with core::post_input and reaches the application
+//      through its message loop. What the platform sends at once (a move or
+//      resize: core::user_set_rect; activating an MDI child:
+//      core::user_activate_mdi_child) runs the same path as the API call,
+//      with its messages, inside the event handler.
+//
+// Echoes: what the backend applies must not come back as the user's doing.
+//  [ ] While it applies the model (window_changed and friends), a backend
+//      marks itself as syncing (the Qt backend's BackendState::syncing
+//      counter) and drops every native notification that arrives meanwhile:
+//      a move, a resize, an activation it caused itself.
+//  [ ] A report that matches the model already (the same rect, the child
+//      that is already active) is dropped, never sent.
+//  [ ] A window system that applies geometry later (a top-level window
+//      under a window manager) echoes it after syncing ended. The backend
+//      keeps the geometries it asked for and not yet saw confirmed (the
+//      Qt backend's NativeWindow::pending, at most 16): an echo equal to one
+//      of them drops it and every older one, and a geometry equal to the
+//      model's clears the list. Anything else is the user's.
+//  [ ] While the window system's size state (maximised, minimised) and the
+//      core's differ, its geometry belongs to that change (the matching
+//      WM_SYSCOMMAND is on its way) and is not reported.
+//
+// Re-entrancy: a report runs application code, which may do anything.
+//  [ ] While a report is under way (the Qt backend's
+//      BackendState::reporting counter), the application may destroy the
+//      very window whose native handler is on the stack. window_destroyed
+//      then detaches and hides the native objects at once (handlers find no
+//      window and do nothing) and defers their deletion (the Qt backend's
+//      graveyard) to the next safe point.
+//  [ ] process_pending() and wait() are the safe points: GetMessageW and
+//      PeekMessageW call them between the application's messages. Deferred
+//      deletions, menu bars changed while a popup was open or being filled
+//      (menu_bar_changed then only marks the bar) and open popups whose
+//      menu changed are done there, and only when no report is under way.
+//  [ ] A native popup about to open first sends WM_INITMENUPOPUP to its
+//      owner (as a report) and is filled from the menu model afterwards.
+//
+// Lifetimes:
+//  [ ] window_created comes once the window's rect, style, text and insets
+//      are set, before WM_CREATE; window_destroyed once, after
+//      WM_NCDESTROY, while the Window is still whole. Window::backend_data
+//      is the backend's own between the two.
+//  [ ] Handles and Window pointers do not outlive the window: a backend
+//      keeps HWNDs and looks them up (window_of) before each use.
+//  [ ] front_image_changed: the window's FrontImage has a new frame; its
+//      pixel buffer may be exchanged on every frame, so it is read afresh
+//      each time it is drawn.
+//  [ ] begin_file_dialog returns at once; `done` is called at most once,
+//      later, from the backend's event handling (a call after the dialog
+//      was abandoned is ignored). The caller runs a nested message loop
+//      until then.
+//
+// Time:
+//  [ ] now_ms() is monotonic; wait() blocks until a native event or the
+//      deadline, may return early, and wake() makes a blocked wait() return
+//      (a message was posted).
 #pragma once
 
 #include <cstdint>
@@ -51,7 +121,9 @@ class Backend {
   // Starts the open-file dialog and returns at once; `done` is called (from
   // the backend's event handling) when the user closes it. False when the
   // backend cannot show one.
+  // `done` is a sink, taken by value so that a backend can move it away.
   virtual bool begin_file_dialog(const FileDialogRequest&,
+                                 // NOLINTNEXTLINE(performance-unnecessary-value-param)
                                  std::function<void(const FileDialogResult&)> /*done*/) {
     return false;
   }
