@@ -143,7 +143,10 @@ void load_with_stb(benchmark::State& state, const std::string& path, std::size_t
       state.SkipWithError("stb_image failed");
       break;
     }
-    benchmark::DoNotOptimize(pixels);
+    // A copy goes to DoNotOptimize, which may (as far as the compiler knows)
+    // change it: the pointer freed must be the one stb returned.
+    stbi_uc* seen = pixels;
+    benchmark::DoNotOptimize(seen);
     benchmark::ClobberMemory();
     stbi_image_free(pixels);
   }

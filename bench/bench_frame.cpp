@@ -42,10 +42,10 @@ GLuint set_up_scene(Size size) {
   glMatrixMode(GL_MODELVIEW);
   glLoadIdentity();
 
-  std::vector<unsigned char> texels(64 * 64 * 3);
+  std::vector<unsigned char> texels(std::size_t{64} * 64 * 3);
   for (int y = 0; y < 64; ++y)
     for (int x = 0; x < 64; ++x) {
-      unsigned char* t = &texels[(y * 64 + x) * 3];
+      unsigned char* t = &texels[static_cast<std::size_t>(y * 64 + x) * 3];
       t[0] = static_cast<unsigned char>(x * 4);
       t[1] = static_cast<unsigned char>(y * 4);
       t[2] = ((x / 8 + y / 8) & 1) ? 255 : 0;
@@ -225,9 +225,8 @@ class RatioReporter : public benchmark::ConsoleReporter {
     for (const Run& run : runs) {
       if (run.error_occurred) continue;
       const std::string name = run.run_name.function_name + "/" + run.run_name.args;
-      if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median")
-        frame_time[name] = run.GetAdjustedRealTime();
-      else if (run.run_type == Run::RT_Iteration && run.repetitions <= 1)
+      if ((run.run_type == Run::RT_Aggregate && run.aggregate_name == "median") ||
+          (run.run_type == Run::RT_Iteration && run.repetitions <= 1))
         frame_time[name] = run.GetAdjustedRealTime();
     }
     ConsoleReporter::ReportRuns(runs);

@@ -30,8 +30,9 @@ declare -A sets=(
   # OpenGL widgets (the plain Qt peer), the start-up probe and the views
   # under Xvfb, the table
   [bench]="libbenchmark-dev libstb-dev libqt6opengl6-dev xvfb x11-utils imagemagick adwaita-icon-theme libx11-dev jq"
-  # .ci/run's checks of the sources
-  [lint]="clang-format"
+  # .ci/run's checks of the sources: layout, clang-tidy (which reads the
+  # build's compile commands with jq) and shellcheck
+  [lint]="clang-format clang-tidy jq shellcheck"
   # make package: CPack's Debian generator reads the libraries off the
   # binaries with dpkg-shlibdeps and file
   [package]="dpkg-dev file"

@@ -7,6 +7,7 @@
 set -u
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=$(cd "${1:-$root/build}" && pwd) || exit 1
+# shellcheck source=xdrive.sh
 . "$root/tools/xdrive.sh"
 [ -x "$build/bin/lumette" ] || { echo "tour: no $build/bin/lumette; run make first" >&2; exit 1; }
 export PATH="$build/bin:$PATH"

@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # xdrive.sh: drives Lumette on a virtual X display as a person would, for
 # the tour (tools/tour.sh) and the end-to-end tests (tests/e2e/). Source it;
 # it defines xd_* functions and XD_* variables.
@@ -34,6 +35,9 @@
 # and a view draws them unfiltered, so their pixels arrive exactly.
 # XD_VERBOSE=1 says what was found where; XD_TRACE=1 traces every command
 # with its time.
+# The XD_* variables set here are results for the scripts that source this
+# file, which read them.
+# shellcheck disable=SC2034
 if [ -n "${XD_TRACE:-}" ]; then
   PS4='+ ${EPOCHREALTIME} '
   set -x
@@ -106,11 +110,13 @@ xd_begin() {
     sleep 0.1
   done
   [ -s "$number" ] || xd_fail "Xvfb did not start ($(tail -1 "$XD_WORK/xvfb.log"))"
-  export DISPLAY=":$(head -1 "$number")"
+  DISPLAY=":$(head -1 "$number")"
+  export DISPLAY
   export QT_QPA_PLATFORM=xcb
   unset WAYLAND_DISPLAY
   export XDG_RUNTIME_DIR="$XD_WORK/runtime"
-  mkdir -p -m 700 "$XDG_RUNTIME_DIR"
+  mkdir -p "$XDG_RUNTIME_DIR"
+  chmod 700 "$XDG_RUNTIME_DIR"
   xd_log "Xvfb on $DISPLAY"
 }
 
@@ -198,8 +204,9 @@ _xd_shot_lacks() { xd_shot "$XD_WORK/poll.png" && xd_none "$XD_WORK/poll.png" "$
 
 # Centre of a box "x0 y0 x1 y1" as "x y".
 xd_centre() {
-  local b=($1)
-  echo "$(((b[0] + b[2]) / 2)) $(((b[1] + b[3]) / 2))"
+  local -a box
+  read -r -a box <<<"$1"
+  echo "$(((box[0] + box[2]) / 2)) $(((box[1] + box[3]) / 2))"
 }
 
 # Starts the program and waits for its frame to show its MDI area.
@@ -222,7 +229,7 @@ xd_measure() {
     -fill black +opaque "rgb($XD_MDI_COLOUR)" -fill white -opaque "rgb($XD_MDI_COLOUR)" -format '%@' info: 2>/dev/null)
   XD_MDI_TOP=$((XD_FY + ${XD_MDI_TOP##*+}))
   XD_MDI_H=$((XD_FY + XD_FH - XD_MDI_TOP))
-  [ "$XD_MDI_TOP" -gt "$XD_FY" ] && [ "$XD_MDI_TOP" -lt $((XD_FY + 60)) ] ||
+  { [ "$XD_MDI_TOP" -gt "$XD_FY" ] && [ "$XD_MDI_TOP" -lt $((XD_FY + 60)) ]; } ||
     xd_fail "could not find the menu bar's lower edge (MDI area from y $XD_MDI_TOP)"
   xd_log "frame $XD_FRAME at $XD_FX,$XD_FY ${XD_FW}x$XD_FH, MDI area from y $XD_MDI_TOP, colour $XD_MDI_COLOUR"
   _xd_find_titles
@@ -270,14 +277,14 @@ _xd_frame_painted() {
 # their text: runs of dark columns closer than 8 px form one title.
 _xd_find_titles() {
   local h=$((XD_MDI_TOP - XD_FY))
-  XD_TITLES=($(convert "$XD_WORK/poll.png" -crop "$((XD_FW / 2))x$((h - 4))+$XD_FX+$((XD_FY + 2))" +repage \
+  mapfile -t XD_TITLES < <(convert "$XD_WORK/poll.png" -crop "$((XD_FW / 2))x$((h - 4))+$XD_FX+$((XD_FY + 2))" +repage \
     -colorspace gray -threshold 50% -scale "$((XD_FW / 2))x1!" txt:- 2>/dev/null |
     awk -F'[,: ]+' -v ox="$XD_FX" '
       NR > 1 && $0 !~ /gray\(255\)|#FFFFFF/ {
         if (start == "" || $1 - last > 8) { if (start != "") print ox + int((start + last) / 2); start = $1 }
         last = $1
       }
-      END { if (start != "") print ox + int((start + last) / 2) }'))
+      END { if (start != "") print ox + int((start + last) / 2) }')
   XD_TITLE_Y=$(((XD_FY + XD_MDI_TOP) / 2))
   [ ${#XD_TITLES[@]} -ge 3 ] || xd_fail "found ${#XD_TITLES[@]} menu titles in the menu bar, not 3"
   xd_log "menu titles at x ${XD_TITLES[*]}, y $XD_TITLE_Y"
@@ -327,14 +334,14 @@ xd_open_menu() {
 # Text is darker than half grey, a separator line is not; a highlighted
 # entry is a dark band of its own height, so it still counts once.
 _xd_menu_rows() {
-  XD_ITEMS=($(convert "$XD_WORK/menu.png" -crop "$((XD_PW - 40))x$((XD_PH - 4))+$((XD_PX + 20))+$((XD_PY + 2))" +repage \
+  mapfile -t XD_ITEMS < <(convert "$XD_WORK/menu.png" -crop "$((XD_PW - 40))x$((XD_PH - 4))+$((XD_PX + 20))+$((XD_PY + 2))" +repage \
     -colorspace gray -threshold 50% -scale "1x$((XD_PH - 4))!" txt:- 2>/dev/null |
     awk -F'[,: ]+' -v oy="$((XD_PY + 2))" '
       NR > 1 && $0 !~ /gray\(255\)|#FFFFFF/ {
         if (start == "" || $2 - last > 2) { if (start != "") print oy + int((start + last) / 2); start = $2 }
         last = $2
       }
-      END { if (start != "") print oy + int((start + last) / 2) }'))
+      END { if (start != "") print oy + int((start + last) / 2) }')
 }
 
 xd_menu() {
@@ -373,7 +380,7 @@ _xd_find_named() {
 # Types into the dialog XD_DIALOG and presses Return.
 xd_dialog_type() {
   xdotool windowfocus --sync "$XD_DIALOG" 2>/dev/null || xd_fail "could not focus the dialog"
-  xdotool type --delay 15 "$1" && xdotool key Return || xd_fail "could not type into the dialog"
+  { xdotool type --delay 15 "$1" && xdotool key Return; } || xd_fail "could not type into the dialog"
 }
 
 xd_wait_exit() {
@@ -401,14 +408,19 @@ xd_arrow_upright() {
   XD_WHY="not all four quadrants show"
   red=$(xd_box "$file" "$XD_RED" "$geometry") && green=$(xd_box "$file" "$XD_GREEN" "$geometry") &&
     blue=$(xd_box "$file" "$XD_BLUE" "$geometry") && yellow=$(xd_box "$file" "$XD_YELLOW" "$geometry") || return 1
-  local r=($red) g=($green) b=($blue) y=($yellow) t=3
-  local cx=${r[2]} cy=${r[3]} side=$((r[2] - r[0]))
+  local -a qr qg qb qy
+  local t=3
+  read -r -a qr <<<"$red"
+  read -r -a qg <<<"$green"
+  read -r -a qb <<<"$blue"
+  read -r -a qy <<<"$yellow"
+  local cx=${qr[2]} cy=${qr[3]} side=$((qr[2] - qr[0]))
   XD_WHY="red $red, green $green, blue $blue, yellow $yellow"
   [ "$side" -gt 20 ] || return 1
-  _xd_near "${g[0]}" "$cx" $t && _xd_near "${g[3]}" "$cy" $t &&
-    _xd_near "${b[2]}" "$cx" $t && _xd_near "${b[1]}" "$cy" $t &&
-    _xd_near "${y[0]}" "$cx" $t && _xd_near "${y[1]}" "$cy" $t &&
-    _xd_near $((g[2] - g[0])) "$side" $t && _xd_near $((b[3] - b[1])) $((r[3] - r[1])) $t &&
-    _xd_near "${g[1]}" "${r[1]}" $t && _xd_near "${b[0]}" "${r[0]}" $t
+  _xd_near "${qg[0]}" "$cx" $t && _xd_near "${qg[3]}" "$cy" $t &&
+    _xd_near "${qb[2]}" "$cx" $t && _xd_near "${qb[1]}" "$cy" $t &&
+    _xd_near "${qy[0]}" "$cx" $t && _xd_near "${qy[1]}" "$cy" $t &&
+    _xd_near $((qg[2] - qg[0])) "$side" $t && _xd_near $((qb[3] - qb[1])) $((qr[3] - qr[1])) $t &&
+    _xd_near "${qg[1]}" "${qr[1]}" $t && _xd_near "${qb[0]}" "${qr[0]}" $t
 }
 _xd_near() { local d=$(($1 - $2)); [ "${d#-}" -le "$3" ]; }

@@ -218,7 +218,7 @@ void decode_rle(const Header& h, const std::uint8_t* data, std::size_t size, Ima
   const int w = img.width, ht = img.height;
   for (int y = 0; y < ht; ++y) {
     std::uint8_t* d = img.pixels.get() + static_cast<std::size_t>(y) * img.stride;
-    for (int x = 0; x < w; ++x) put3(d + 3 * x, pal.entry[0]);
+    for (int x = 0; x < w; ++x) put3(d + static_cast<std::size_t>(x) * 3, pal.entry[0]);
   }
   clear_padding(img);
 

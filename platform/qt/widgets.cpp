@@ -96,8 +96,8 @@ void ClientWidget::paintEvent(QPaintEvent* event) {
     if (f.width > 0 && f.height > 0 &&
         f.pixels.size() >= static_cast<std::size_t>(f.width) * static_cast<std::size_t>(f.height))
       // Wraps the pixels without a copy.
-      image = QImage(reinterpret_cast<const uchar*>(f.pixels.data()), f.width, f.height, f.width * 4,
-                     QImage::Format_RGB32);
+      image = QImage(reinterpret_cast<const uchar*>(f.pixels.data()), f.width, f.height,
+                     qsizetype{f.width} * 4, QImage::Format_RGB32);
   }
   // The image is in device pixels, as the window model is: one of its pixels
   // to each of the screen's, at any scale.

@@ -54,7 +54,7 @@ Window* paint_candidate(HWND filter) {
   for (std::size_t i = 0; i < list.size();) {
     Window* w = window_of(list[i]);
     if (!w || !w->invalid) {
-      list.erase(list.begin() + i);
+      list.erase(list.begin() + static_cast<std::ptrdiff_t>(i));
       continue;
     }
     if (window_really_visible(w) && matches(filter, w->handle)) return w;

@@ -223,8 +223,10 @@ inline bool IsTextureIn(HWND view, UINT texture) {
 inline std::vector<std::uint32_t> BottomFirst(int width, int height,
                                               const std::vector<std::uint32_t>& top_first) {
   std::vector<std::uint32_t> out;
-  for (int row = height - 1; row >= 0; --row)
-    out.insert(out.end(), top_first.begin() + row * width, top_first.begin() + (row + 1) * width);
+  for (int row = height - 1; row >= 0; --row) {
+    const auto begin = top_first.begin() + static_cast<std::ptrdiff_t>(row) * width;
+    out.insert(out.end(), begin, begin + width);
+  }
   return out;
 }
 

@@ -132,6 +132,7 @@ TEST_F(ShellTest, TimerCommandsActOnTheActiveViewOnly) {
 
 std::vector<RECT> ViewRects(const std::vector<HWND>& views) {
   std::vector<RECT> out;
+  out.reserve(views.size());
   for (HWND v : views) out.push_back(lumette::window_of(v)->rect);
   return out;
 }
@@ -164,6 +165,7 @@ TEST_F(ShellTest, TileAndCascadeArrangeTheViewsInsideTheClient) {
   std::vector<RECT> cascaded = ViewRects(views);
   for (std::size_t i = 0; i < cascaded.size(); ++i) EXPECT_TRUE(Inside(cascaded[i], area)) << "view " << i;
   std::vector<POINT> corners;
+  corners.reserve(cascaded.size());
   for (const RECT& r : cascaded) corners.push_back({r.left, r.top});
   std::sort(corners.begin(), corners.end(), [](POINT a, POINT b) { return a.x < b.x; });
   for (std::size_t i = 1; i < corners.size(); ++i) {

@@ -26,7 +26,7 @@ class TextureTest : public AppTest {
  protected:
   std::string Bmp(const std::string& name, int width, int height, const std::vector<std::uint32_t>& px,
                   int bits = 24) {
-    const std::string path = dir / name;
+    std::string path = dir / name;
     WriteBmp(path, width, height, px, bits);
     return path;
   }

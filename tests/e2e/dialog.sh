@@ -6,6 +6,7 @@
 #   dialog.sh LUMETTE SAMPLES_DIR
 set -u
 here=$(cd "$(dirname "$0")" && pwd)
+# shellcheck source=../../tools/xdrive.sh
 . "$here/../../tools/xdrive.sh"
 lumette=$1 samples=$(cd "$2" && pwd)
 XD_SCRATCH=1
@@ -47,6 +48,7 @@ xd_menu_count 1
 xd_keys alt+f l
 xd_wait_window "$title" || xd_fail "the dialog did not open a fourth time"
 xdotool windowfocus --sync "$XD_DIALOG" key Escape
+# shellcheck disable=SC2016  # $title is expanded by eval, on every try
 xd_until 5 eval '! xdotool search --onlyvisible --name "^$title\$" >/dev/null' || xd_fail "Escape did not close the dialog"
 # The screen under the dialog shows again once the frame has repainted it.
 xd_wait_box 5 "$XD_MAGENTA" >/dev/null || xd_fail "cancelling the dialog took the checker away"

@@ -30,7 +30,7 @@ out=$(icons)
 [ -n "$out" ] || xd_fail "the frame has no _NET_WM_ICON"
 for size in 16 24 32 48 64; do
   read -r w h nb nt nr < <(grep "^$size $size " <<<"$out") || xd_fail "_NET_WM_ICON has no $size x $size icon (it has: $(cut -d' ' -f1,2 <<<"$out" | tr '\n' ,))"
-  [ "$nb" -ge $((size * size / 8)) ] && [ "$nt" -ge $((size / 2)) ] ||
+  { [ "$nb" -ge $((size * size / 8)) ] && [ "$nt" -ge $((size / 2)) ]; } ||
     xd_fail "the $size x $size icon does not show Lumette's icon ($nb pixels of its body colour, $nt of its title bar)"
   if [ "$size" -ge 32 ]; then [ "$nr" -gt 0 ] || xd_fail "the $size x $size icon shows no red quadrant"; fi
 done

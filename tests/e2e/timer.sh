@@ -5,6 +5,7 @@
 #   timer.sh LUMETTE SAMPLES_DIR
 set -u
 here=$(cd "$(dirname "$0")" && pwd)
+# shellcheck source=../../tools/xdrive.sh
 . "$here/../../tools/xdrive.sh"
 lumette=$1 samples=$(cd "$2" && pwd)
 XD_SCRATCH=1
@@ -31,7 +32,9 @@ xd_until 5 both || xd_fail "after Tile the two pictures do not both show"
 # What is compared: each picture with a margin for the turning cube, well
 # below the menus, whose popups leave the frame's top to be repainted.
 around() {
-  local b=($1) m=40
+  local -a b
+  local m=40
+  read -r -a b <<<"$1"
   echo "$((b[2] - b[0] + 2 * m))x$((b[3] - b[1] + 2 * m))+$((b[0] - m))+$((b[1] - m))"
 }
 arrow_area=$(around "$arrow") checker_area=$(around "$checker")

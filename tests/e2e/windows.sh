@@ -6,6 +6,7 @@
 #   windows.sh LUMETTE SAMPLES_DIR
 set -u
 here=$(cd "$(dirname "$0")" && pwd)
+# shellcheck source=../../tools/xdrive.sh
 . "$here/../../tools/xdrive.sh"
 lumette=$1 samples=$(cd "$2" && pwd)
 XD_SCRATCH=1
@@ -68,16 +69,16 @@ xd_keys alt+f 1
 xd_until 3 front || xd_fail "after Alt+F 1 no single picture shows"
 first=$on_top
 xd_keys alt+f 2
-xd_until 3 front && [ "$on_top" != "$first" ] || xd_fail "Alt+F 2 left the $first in front"
+{ xd_until 3 front && [ "$on_top" != "$first" ]; } || xd_fail "Alt+F 2 left the $first in front"
 second=$on_top
 xd_menu 1 3
-xd_until 3 front && [ "$on_top" = "$first" ] || xd_fail "the first window list entry, clicked, did not bring back the $first"
+{ xd_until 3 front && [ "$on_top" = "$first" ]; } || xd_fail "the first window list entry, clicked, did not bring back the $first"
 xd_menu 1 4
-xd_until 3 front && [ "$on_top" = "$second" ] || xd_fail "the second window list entry, clicked, did not bring back the $second"
+{ xd_until 3 front && [ "$on_top" = "$second" ]; } || xd_fail "the second window list entry, clicked, did not bring back the $second"
 
 # Tile again: both pictures side by side once more.
 xd_menu 3 2
-xd_wait_box 5 "$XD_RED" >/dev/null && xd_wait_box 5 "$XD_MAGENTA" >/dev/null ||
+{ xd_wait_box 5 "$XD_RED" >/dev/null && xd_wait_box 5 "$XD_MAGENTA" >/dev/null; } ||
   xd_fail "after Tile the two pictures do not both show"
 
 # Ctrl+F4 closes the active view, then the other one.

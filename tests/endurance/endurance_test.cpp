@@ -81,7 +81,8 @@ void WriteBmp(const std::string& path, int width, int height, int bits, std::uin
     }
     while (out.size() - start < stride) out.push_back(0);
   }
-  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(out.data()), out.size());
+  std::ofstream(path, std::ios::binary)
+      .write(reinterpret_cast<const char*>(out.data()), static_cast<std::streamsize>(out.size()));
 }
 
 class Endurance : public ::testing::Test {
@@ -288,7 +289,7 @@ TEST_F(Endurance, TwoHundredViewsOpenTurnAndCloseLeavingNothingAlive) {
 
   // Handles of closed views stay dead, and the loop goes quiet without them.
   for (HWND view : closed) ASSERT_EQ(GetViewRecord(view), nullptr);
-  lt::advance_clock(10 * VIEW_TIMER_MS);
+  lt::advance_clock(std::int64_t{10} * VIEW_TIMER_MS);
   MSG msg;
   EXPECT_FALSE(PeekMessageW(&msg, NULL, 0, 0, PM_NOREMOVE))
       << "a message for nobody, message " << msg.message;

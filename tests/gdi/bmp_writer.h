@@ -160,8 +160,8 @@ inline Picture read_back(HBITMAP bitmap, HDC dc) {
   EXPECT_EQ(GetDIBits(dc, bitmap, 0, bm.bmHeight, rows.data(), &bmi, DIB_RGB_COLORS), bm.bmHeight);
   for (int y = bm.bmHeight - 1; y >= 0; --y) {
     const std::uint8_t* r = rows.data() + stride * y;
-    for (int x = 0; x < bm.bmWidth; ++x)
-      p.rgb.push_back(static_cast<std::uint32_t>(r[3 * x]) | r[3 * x + 1] << 8 | r[3 * x + 2] << 16);
+    for (int x = 0; x < bm.bmWidth; ++x, r += 3)
+      p.rgb.push_back(static_cast<std::uint32_t>(r[0]) | r[1] << 8 | r[2] << 16);
   }
   return p;
 }

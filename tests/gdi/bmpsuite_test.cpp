@@ -88,7 +88,8 @@ void expect_matches(const std::string& file, const Picture& got, const Reference
   for (std::size_t i = 0; i < got.rgb.size(); ++i) {
     const std::uint8_t* want = &ref.rgba[4 * i];
     if (skip_transparent && want[3] == 0) continue;
-    const int r = got.rgb[i] >> 16 & 0xff, g = got.rgb[i] >> 8 & 0xff, b = got.rgb[i] & 0xff;
+    const int r = static_cast<int>(got.rgb[i] >> 16 & 0xff), g = static_cast<int>(got.rgb[i] >> 8 & 0xff),
+              b = static_cast<int>(got.rgb[i] & 0xff);
     if (std::abs(r - want[0]) > tolerance || std::abs(g - want[1]) > tolerance ||
         std::abs(b - want[2]) > tolerance) {
       if (++wrong <= 3)

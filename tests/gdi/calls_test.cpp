@@ -137,7 +137,7 @@ TEST_F(GdiTest, GetDIBitsHonoursFirstLineCountAndOrder) {
     const int px = c.bits / 8;
     for (std::size_t i = 0; i < c.rows.size(); ++i)
       for (int x = 0; x < 3; ++x) {
-        const std::uint8_t* p = buffer.data() + i * stride + px * x;
+        const std::uint8_t* p = buffer.data() + i * stride + static_cast<std::size_t>(px) * x;
         EXPECT_EQ(p[0], x) << "buffer row " << i;
         EXPECT_EQ(p[1], c.rows[i]) << "buffer row " << i;
         EXPECT_EQ(p[2], 0);
@@ -159,7 +159,7 @@ TEST_F(GdiTest, GetDIBitsHonoursFirstLineCountAndOrder) {
 TEST_F(GdiTest, GetDIBitsFitsRowsToTheDestinationWidth) {
   HBITMAP b = load(five_by_two());
   ASSERT_NE(b, nullptr);
-  std::vector<std::uint8_t> narrow(2 * 8, kCanary);
+  std::vector<std::uint8_t> narrow(std::size_t{2} * 8, kCanary);
   BITMAPINFO bmi = request(2, 2, 24);
   ASSERT_EQ(GetDIBits(dc_, b, 0, 2, narrow.data(), &bmi, DIB_RGB_COLORS), 2);
   EXPECT_EQ(narrow, (std::vector<std::uint8_t>{1, 0, 0, 2, 0, 0, 0, 0, 6, 0, 0, 7, 0, 0, 0, 0}));
@@ -394,7 +394,7 @@ TEST_F(GdiTest, FileAndMemoryLoadsAgree) {
   HBITMAP b = load(file);
   ASSERT_NE(a, nullptr);
   ASSERT_NE(b, nullptr);
-  std::vector<std::uint8_t> ra(24 * 3, kCanary), rb(24 * 3, kCanary);
+  std::vector<std::uint8_t> ra(std::size_t{24} * 3, kCanary), rb(std::size_t{24} * 3, kCanary);
   BITMAPINFO bmi = request(7, 3, 24);
   ASSERT_EQ(GetDIBits(dc_, a, 0, 3, ra.data(), &bmi, DIB_RGB_COLORS), 3);
   ASSERT_EQ(GetDIBits(dc_, b, 0, 3, rb.data(), &bmi, DIB_RGB_COLORS), 3);

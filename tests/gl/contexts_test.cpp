@@ -34,6 +34,7 @@ TEST_F(ContextTest, DeletingEveryContextLeavesNoEglContextAlive) {
   const std::size_t before = lumette::testing::live_egl_contexts();
   std::vector<HWND> windows(3);
   std::vector<HGLRC> made;
+  made.reserve(std::size(windows));
   for (HWND& hwnd : windows) made.push_back(gl_window(hwnd));
   EXPECT_EQ(lumette::testing::live_egl_contexts(), before + 3);
   EXPECT_EQ(lumette::testing::live_gl_contexts(), 3u);

@@ -48,7 +48,7 @@ TEST_F(Loop, TheClientWidgetShowsTheFrontImageOneToOne) {
   // A 40 x 30 frame of one colour with a marked top-left pixel.
   w->front.width = 40;
   w->front.height = 30;
-  ASSERT_TRUE(w->front.pixels.assign(40 * 30, 0xff2060a0u));
+  ASSERT_TRUE(w->front.pixels.assign(std::size_t{40} * 30, 0xff2060a0u));
   w->front.pixels[0] = 0xffff0000u;
   ++w->front.serial;
   backend().front_image_changed(*w);

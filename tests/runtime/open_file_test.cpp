@@ -29,7 +29,7 @@ struct AppRequest {
   WCHAR filter[400] = {};
   OPENFILENAMEW ofn{};
   explicit AppRequest(HWND owner, DWORD flags = OFN_FILEMUSTEXIST | OFN_LONGNAMES) {
-    const std::u16string f(u"BMP file:\0*.BMP\0\0\0", 19);
+    const std::u16string f(u"BMP file:\0*.BMP\0\0\0\0", 19);
     f.copy(filter, f.size());
     ofn.lStructSize = sizeof ofn;
     ofn.hwndOwner = owner;
@@ -99,7 +99,7 @@ TEST_F(DialogTest, TheDialogShowsWhatTheCallerAsked) {
 
   // Several pairs, a later index, a name with a folder, no title.
   WCHAR file[64] = u"/srv/pictures/old.bmp";
-  const std::u16string filters(u"Bitmaps\0*.bmp;*.dib\0All files\0*.*\0\0", 36);
+  const std::u16string filters(u"Bitmaps\0*.bmp;*.dib\0All files\0*.*\0\0\0", 36);
   OPENFILENAMEW ofn{};
   ofn.lStructSize = sizeof ofn;
   ofn.lpstrFilter = filters.c_str();

@@ -54,7 +54,8 @@ for ((i = 0; i < 100; i++)); do
   sleep 0.1
 done
 [ -s "$work/display" ] || fail "Xvfb did not start"
-export DISPLAY=":$(head -1 "$work/display")"
+DISPLAY=":$(head -1 "$work/display")"
+export DISPLAY
 unset QT_QPA_PLATFORM
 export QT_QPA_PLATFORM=xcb
 
@@ -66,7 +67,7 @@ write_bmp() {
 "$probe" >"$work/out" 2>"$work/err" &
 probe_pid=$!
 wait_prefix "ready " 30 || fail "the probe did not come up"
-read -r _ _ fl ft fr fb _ vl vt vr vb < <(grep '^ready ' "$work/out")
+read -r _ _ fl _ _ fb _ vl vt vr vb < <(grep '^ready ' "$work/out")
 
 case "$mode" in
 drop)

@@ -39,7 +39,7 @@ struct Picture {
 
 Picture arrow_picture() {
   const int n = 128;
-  Picture p{n, n, std::vector<Rgb>(n * n)};
+  Picture p{n, n, std::vector<Rgb>(static_cast<std::size_t>(n) * n)};
   for (int y = 0; y < n; ++y)
     for (int x = 0; x < n; ++x) {
       const bool left = x < n / 2, top = y < n / 2;
@@ -65,7 +65,7 @@ Picture arrow_picture() {
 
 Picture checker_picture() {
   const int n = 64;
-  Picture p{n, n, std::vector<Rgb>(n * n)};
+  Picture p{n, n, std::vector<Rgb>(static_cast<std::size_t>(n) * n)};
   for (int y = 0; y < n; ++y)
     for (int x = 0; x < n; ++x) p.at(x, y) = ((x / 8 + y / 8) % 2) ? kCyan : kMagenta;
   return p;

@@ -269,8 +269,8 @@ int main(int argc, char** argv) {
         const auto b = before.find(tid);
         const long long v = c.voluntary - (b == before.end() ? 0 : b->second.voluntary);
         const long long n = c.nonvoluntary - (b == before.end() ? 0 : b->second.nonvoluntary);
-        wakeups += v;
-        nonvoluntary += n;
+        wakeups += static_cast<double>(v);
+        nonvoluntary += static_cast<double>(n);
         if (v > 0) busy.emplace_back(c.name, v);
       }
     }

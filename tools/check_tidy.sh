@@ -1,0 +1,66 @@
+#!/usr/bin/env bash
+# Runs clang-tidy (the checks .clang-tidy names) over every C++ source of the
+# tree and fails, listing the findings, when there is any. It reads the
+# build's compile commands (build/ by default, BUILD=dir for another) and
+# configures that build first when it has none. A source the main build
+# does not compile (the fuzz target, which clang builds apart) is checked
+# with the flags of the layer's own sources.
+#
+# A source that passed is not checked again until it, a header of the tree,
+# a .clang-tidy, its compile command or clang-tidy itself changes (stamps in
+# BUILD/tidy-passed/); --all checks everything regardless.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build=${BUILD:-build}
+jobs=${JOBS:-$(nproc)}
+if [ ! -f "$build/compile_commands.json" ]; then
+  cmake --preset default >/dev/null
+fi
+stamps=$build/tidy-passed
+[ "${1:-}" = --all ] && rm -rf "$stamps"
+mkdir -p "$stamps"
+logs=$(mktemp -d)
+trap 'rm -rf "$logs"' EXIT
+
+# What every source's result depends on besides itself.
+common=$({
+  clang-tidy --version
+  git ls-files -z --cached --others --exclude-standard '*.h' '.clang-tidy' '*/.clang-tidy' | xargs -0 cat
+} | sha256sum | cut -d' ' -f1)
+
+# One line per source: its path, then the command that compiles it ("" for
+# one the build does not compile).
+commands=$logs/commands
+jq -r --arg root "$PWD/" '.[] | [(.file | ltrimstr($root)), (.command // (.arguments | join(" ")))] | @tsv' \
+  "$build/compile_commands.json" >"$commands"
+
+check_one() {
+  local file=$1 key stamp log
+  key=$({
+    echo "$common"
+    awk -F'\t' -v f="$file" '$1 == f { print $2; exit }' "$commands"
+    cat "$file"
+  } | sha256sum | cut -d' ' -f1)
+  stamp=$stamps/${file//\//__}
+  [ -f "$stamp" ] && [ "$(cat "$stamp")" = "$key" ] && return 0
+  log=$logs/${file//\//__}.log
+  if awk -F'\t' -v f="$file" '$1 == f { found = 1 } END { exit !found }' "$commands"; then
+    clang-tidy -p "$build" --quiet --warnings-as-errors='*' "$file" >"$log" 2>/dev/null || true
+  else
+    clang-tidy --quiet --warnings-as-errors='*' "$file" -- -std=c++20 -Iplatform -Itests >"$log" 2>/dev/null ||
+      true
+  fi
+  if grep -qE '(warning|error):' "$log"; then return 1; fi
+  echo "$key" >"$stamp"
+}
+export -f check_one
+export build stamps logs common commands
+
+status=0
+# shellcheck disable=SC2016  # "$1" belongs to the shell xargs starts
+git ls-files -z '*.cpp' | xargs -0 -P "$jobs" -n 1 bash -c 'check_one "$1"' _ || status=1
+if [ "$status" -ne 0 ]; then
+  echo "check_tidy: clang-tidy findings (clang-tidy -p $build FILE for the details):" >&2
+  cat "$logs"/*.log | grep -E '(warning|error):' | sed "s|^$PWD/||" | sort -u >&2
+  exit 1
+fi
