@@ -16,7 +16,8 @@
 //      menu commands, WM_SYSCOMMAND from caption buttons and system menus,
 //      drops) is posted with core::post_input and reaches the application
 //      through its message loop. What the platform sends at once (a move or
-//      resize: core::user_set_rect; activating an MDI child:
+//      resize: core::user_set_rect; new non-client parts:
+//      core::user_frame_changed; activating an MDI child:
 //      core::user_activate_mdi_child) runs the same path as the API call,
 //      with its messages, inside the event handler.
 //
@@ -28,11 +29,16 @@
 //  [ ] A report that matches the model already (the same rect, the child
 //      that is already active) is dropped, never sent.
 //  [ ] A window system that applies geometry later (a top-level window
-//      under a window manager) echoes it after syncing ended. The backend
-//      keeps the geometries it asked for and not yet saw confirmed (the
-//      Qt backend's NativeWindow::pending, at most 16): an echo equal to one
-//      of them drops it and every older one, and a geometry equal to the
-//      model's clears the list. Anything else is the user's.
+//      under a window manager) answers after syncing ended. The backend
+//      keeps the geometries it asked for (the Qt backend's
+//      NativeWindow::pending, at most 16), and takes each answer once: one
+//      equal to an older request while a newer is still on its way is no
+//      news, and it and every older request are dropped. Any other geometry,
+//      the answer to the newest request included, is where the window now
+//      is: the list empties, and it is reported unless the model has it.
+//  [ ] The window manager's decorations are part of a top-level window's
+//      rect. When they change, the backend reports core::user_frame_changed
+//      (the rect stays, the client area makes room), not a move.
 //  [ ] While the window system's size state (maximised, minimised) and the
 //      core's differ, its geometry belongs to that change (the matching
 //      WM_SYSCOMMAND is on its way) and is not reported.
