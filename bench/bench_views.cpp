@@ -160,6 +160,7 @@ int main(int argc, char** argv) {
 
   RunLoop(frame, static_cast<UINT>(warmup * 1000));
   std::vector<ViewCount> start;
+  start.reserve(opened.size());
   for (HWND v : opened) start.push_back(Count(v));
   const double cpu0 = CpuSeconds();
   const auto t0 = Clock::now();

@@ -27,7 +27,7 @@ inline bool WritePicture(const std::string& path, int size) {
   file[26] = 1, file[28] = 24;
   for (int y = 0; y < size; ++y)
     for (int x = 0; x < size; ++x) {
-      unsigned char* p = &file[54 + std::size_t(y) * stride + x * 3];
+      unsigned char* p = &file[54 + std::size_t(y) * stride + std::size_t(x) * 3];
       p[0] = static_cast<unsigned char>(x * 4), p[1] = static_cast<unsigned char>(y * 4),
       p[2] = ((x / 8 + y / 8) & 1) ? 255 : 0;
     }

@@ -215,6 +215,7 @@ int main(int argc, char** argv) {
 
   Wait(int(warmup * 1000));
   std::vector<std::pair<long long, float>> start;
+  start.reserve(cubes.size());
   for (CubeView* c : cubes) start.emplace_back(c->frames, c->xrot);
   const double cpu0 = CpuSeconds();
   QElapsedTimer clock;
