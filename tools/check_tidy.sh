@@ -2,9 +2,11 @@
 # Runs clang-tidy (the checks .clang-tidy names) over every C++ source of the
 # tree and fails, listing the findings, when there is any. It reads the
 # build's compile commands (build/ by default, BUILD=dir for another) and
-# configures that build first when it has none. A source the main build
-# does not compile (the fuzz target, which clang builds apart) is checked
-# with the flags of the layer's own sources.
+# configures that build first when it has none. A source only the Windows
+# build compiles (tests/windows/) is checked with BUILD/windows's compile
+# commands, and listed as not checked when that build was not made (no
+# MinGW-w64). Any other source the main build does not compile (the fuzz
+# target, which clang builds apart) is checked with the layer's flags.
 #
 # A source that passed is not checked again until it, a header of the tree,
 # a .clang-tidy, its compile command or clang-tidy itself changes (stamps in
@@ -28,24 +30,33 @@ common=$({
   git ls-files -z --cached --others --exclude-standard '*.h' '.clang-tidy' '*/.clang-tidy' | xargs -0 cat
 } | sha256sum | cut -d' ' -f1)
 
-# One line per source: its path, then the command that compiles it ("" for
-# one the build does not compile).
+# One line per source: its path, the build directory whose compile
+# commands have it, and the command.
 commands=$logs/commands
-jq -r --arg root "$PWD/" '.[] | [(.file | ltrimstr($root)), (.command // (.arguments | join(" ")))] | @tsv' \
-  "$build/compile_commands.json" >"$commands"
+for db in "$build" "$build/windows"; do
+  [ -f "$db/compile_commands.json" ] || continue
+  jq -r --arg root "$PWD/" --arg db "$db" \
+    '.[] | [(.file | ltrimstr($root)), $db, (.command // (.arguments | join(" ")))] | @tsv' \
+    "$db/compile_commands.json"
+done >"$commands"
 
 check_one() {
-  local file=$1 key stamp log
+  local file=$1 key stamp log db
+  db=$(awk -F'\t' -v f="$file" '$1 == f { print $2; exit }' "$commands")
+  if [ -z "$db" ] && [[ $file == tests/windows/* ]]; then
+    echo "check_tidy: not checked (no $build/windows): $file" >&2
+    return 0
+  fi
   key=$({
     echo "$common"
-    awk -F'\t' -v f="$file" '$1 == f { print $2; exit }' "$commands"
+    awk -F'\t' -v f="$file" '$1 == f { print $3; exit }' "$commands"
     cat "$file"
   } | sha256sum | cut -d' ' -f1)
   stamp=$stamps/${file//\//__}
   [ -f "$stamp" ] && [ "$(cat "$stamp")" = "$key" ] && return 0
   log=$logs/${file//\//__}.log
-  if awk -F'\t' -v f="$file" '$1 == f { found = 1 } END { exit !found }' "$commands"; then
-    clang-tidy -p "$build" --quiet --warnings-as-errors='*' "$file" >"$log" 2>/dev/null || true
+  if [ -n "$db" ]; then
+    clang-tidy -p "$db" --quiet --warnings-as-errors='*' "$file" >"$log" 2>/dev/null || true
   else
     clang-tidy --quiet --warnings-as-errors='*' "$file" -- -std=c++20 -Iplatform -Itests >"$log" 2>/dev/null ||
       true

@@ -65,6 +65,7 @@ read_marks() {
     k=$((k + 1))
   done <<<"$out"
 }
+normal_X=() normal_Y=() normal_M=() iconic_X=() iconic_Y=() iconic_M=()  # read_marks fills them
 caption="${XD_FW}x30+$XD_FX+$XD_MDI_TOP"
 read_marks "$work/normal.png" "$caption" normal || xd_fail "found no three caption buttons on the view"
 
@@ -92,10 +93,11 @@ xdotool mousemove $((iconic_X[2] + 3)) $((iconic_Y[2] + 2)) click 1
 away
 maximised() {
   xd_shot "$work/maximised.png"
-  local p
+  local p px py
   for p in "$((XD_FX + 2)) $((XD_FY + XD_FH - 2))" "$((XD_FX + XD_FW - 2)) $((XD_MDI_TOP + 2))" \
     "$((XD_FX + XD_FW - 2)) $((XD_FY + XD_FH - 2))"; do
-    [ "$(xd_pixel "$work/maximised.png" $p)" = "0,0,0" ] || return 1
+    read -r px py <<<"$p"
+    [ "$(xd_pixel "$work/maximised.png" "$px" "$py")" = "0,0,0" ] || return 1
   done
   xd_box "$work/maximised.png" "$XD_RED" >/dev/null
 }

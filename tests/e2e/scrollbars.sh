@@ -17,7 +17,7 @@ xd_drop $((XD_FX + XD_FW / 3)) $((XD_MDI_TOP + XD_MDI_H / 3)) "$samples/arrow-24
 xd_wait_box 5 "$XD_YELLOW" >/dev/null || xd_fail "the arrow dropped on the frame does not show"
 xd_shot "$work/whole.png"
 xd_arrow_upright "$work/whole.png" || xd_fail "the arrow does not show whole before the frame shrinks: $XD_WHY"
-yellow=($(xd_box "$work/whole.png" "$XD_YELLOW"))
+read -r -a yellow <<<"$(xd_box "$work/whole.png" "$XD_YELLOW")"
 
 # The frame shrinks until the picture's bottom right quadrant lies outside
 # the MDI area, well clear of it.
@@ -36,8 +36,10 @@ xdotool mousemove $((XD_FX + small_w / 2)) "$bottom" click --repeat 30 --delay 2
 xdotool mousemove "$right" $((XD_MDI_TOP + (small_h - (XD_MDI_TOP - XD_FY)) / 2)) click --repeat 30 --delay 20 5
 scrolled() {
   xd_shot "$work/scrolled.png"
-  local b
-  b=($(xd_box "$work/scrolled.png" "$XD_YELLOW" "$area")) || return 1
+  local box
+  local -a b
+  box=$(xd_box "$work/scrolled.png" "$XD_YELLOW" "$area") || return 1
+  read -r -a b <<<"$box"
   [ "${b[2]}" -lt $((XD_FX + small_w - 20)) ] && [ "${b[3]}" -lt $((XD_FY + small_h - 20)) ] &&
     [ "$(xd_pixel "$work/scrolled.png" $((b[2] + 1)) $((b[3] - 3)))" = "0,0,0" ] &&
     [ "$(xd_pixel "$work/scrolled.png" $((b[2] - 3)) $((b[3] + 1)))" = "0,0,0" ]

@@ -31,14 +31,16 @@ dx=$X dy=$Y dw=$WIDTH dh=$HEIGHT
 # selection's colour with nine lines of text above it.
 listed() {
   xd_shot "$work/dialog.png"
-  band=($(xd_box "$work/dialog.png" 'rgb(48,141,200)' "${dw}x${dh}+$dx+$dy")) || return 1
-  rows=($(convert "$work/dialog.png" -crop "60x$((dh - 50))+$((dx + 15))+$dy" +repage -colorspace gray -threshold 50% \
+  local box
+  box=$(xd_box "$work/dialog.png" 'rgb(48,141,200)' "${dw}x${dh}+$dx+$dy") || return 1
+  read -r -a band <<<"$box"
+  mapfile -t rows < <(convert "$work/dialog.png" -crop "60x$((dh - 50))+$((dx + 15))+$dy" +repage -colorspace gray -threshold 50% \
     -scale "1x$((dh - 50))!" txt:- 2>/dev/null | awk -F'[,: ]+' -v oy="$dy" '
       NR > 1 && $0 !~ /gray\(255\)|#FFFFFF/ {
         if (start == "" || $2 - last > 3) { if (start != "") print oy + int((start + last) / 2); start = $2 }
         last = $2
       }
-      END { if (start != "") print oy + int((start + last) / 2) }'))
+      END { if (start != "") print oy + int((start + last) / 2) }')
   above=0
   for r in "${rows[@]}"; do [ "$r" -lt "${band[1]}" ] && above=$((above + 1)); done
   [ ${#rows[@]} -eq 10 ] && [ "$above" -eq 9 ]
