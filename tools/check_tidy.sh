@@ -40,6 +40,20 @@ for db in "$build" "$build/windows"; do
     "$db/compile_commands.json"
 done >"$commands"
 
+# The Windows build's compiler is MinGW-w64's g++: clang-tidy is told where
+# its C++ library and Windows headers are (not GCC's own intrinsics, which
+# clang has its own of).
+windows_args=
+if [ -f "$build/windows/compile_commands.json" ]; then
+  cxx=$(jq -r '.[0].command // .[0].arguments[0]' "$build/windows/compile_commands.json" | cut -d' ' -f1)
+  while read -r dir; do
+    dir=$(realpath -m "$dir")
+    case "$dir" in */gcc/*/include | */gcc/*/include-fixed) continue ;; esac
+    windows_args+=" --extra-arg=-isystem$dir"
+  done < <("$cxx" -E -x c++ -v - </dev/null 2>&1 |
+    sed -n '/#include <...> search starts here:/,/End of search list./{s/^ //p}' | grep -v '^#\|^End')
+fi
+
 check_one() {
   local file=$1 key stamp log db
   db=$(awk -F'\t' -v f="$file" '$1 == f { print $2; exit }' "$commands")
@@ -55,7 +69,11 @@ check_one() {
   stamp=$stamps/${file//\//__}
   [ -f "$stamp" ] && [ "$(cat "$stamp")" = "$key" ] && return 0
   log=$logs/${file//\//__}.log
-  if [ -n "$db" ]; then
+  if [ "$db" = "$build/windows" ]; then
+    local -a extra
+    read -r -a extra <<<"$windows_args"
+    clang-tidy -p "$db" --quiet --warnings-as-errors='*' "${extra[@]}" "$file" >"$log" 2>/dev/null || true
+  elif [ -n "$db" ]; then
     clang-tidy -p "$db" --quiet --warnings-as-errors='*' "$file" >"$log" 2>/dev/null || true
   else
     clang-tidy --quiet --warnings-as-errors='*' "$file" -- -std=c++20 -Iplatform -Itests >"$log" 2>/dev/null ||
@@ -65,13 +83,18 @@ check_one() {
   echo "$key" >"$stamp"
 }
 export -f check_one
-export build stamps logs common commands
+export build stamps logs common commands windows_args
 
 status=0
 # shellcheck disable=SC2016  # "$1" belongs to the shell xargs starts
 git ls-files -z '*.cpp' | xargs -0 -P "$jobs" -n 1 bash -c 'check_one "$1"' _ || status=1
 if [ "$status" -ne 0 ]; then
   echo "check_tidy: clang-tidy findings (clang-tidy -p $build FILE for the details):" >&2
-  cat "$logs"/*.log | grep -E '(warning|error):' | sed "s|^$PWD/||" | sort -u >&2
+  for log in "$logs"/*.log; do
+    grep -qE '(warning|error):' "$log" || continue
+    name=$(basename "$log" .log)
+    echo "  ${name//__//}:" >&2
+    grep -E '(warning|error):' "$log" | sed "s|^$PWD/||; s|^|    |" | sort -u >&2
+  done
   exit 1
 fi

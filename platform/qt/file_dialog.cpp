@@ -200,7 +200,11 @@ constexpr std::size_t kDialogDescriptors = 12;
 // one: a thread that cannot have one ends the process.
 OpenFileDialog* dialog_for(QWidget* owner, QStringList& default_filters) {
   KeptDialog& k = kept();
-  if (k.dialog && !k.busy && k.dialog->parentWidget() != owner) delete k.dialog;
+  if (k.dialog && !k.busy && k.dialog->parentWidget() != owner) {
+    OpenFileDialog* other = k.dialog;  // kept for another owner
+    k.dialog = nullptr;
+    delete other;
+  }
   if (k.dialog && !k.busy) {
     k.busy = true;
     default_filters = k.default_filters;

@@ -38,7 +38,7 @@ void MdiArea::update_scroll_bars() {
     }
   const int bar_height = bars_[0]->sizeHint().height(), bar_width = bars_[1]->sizeHint().width();
   bool shown[2] = {false, false};
-  int room_w = width(), room_h = height();
+  int room_w = 0, room_h = 0;
   if (!maximized && !reach.isNull())
     for (int pass = 0; pass < 2; ++pass) {  // one bar can make the other needed
       room_w = width() - (shown[1] ? bar_width : 0);

@@ -127,9 +127,7 @@ class Backend {
   // Starts the open-file dialog and returns at once; `done` is called (from
   // the backend's event handling) when the user closes it. False when the
   // backend cannot show one.
-  // `done` is a sink, taken by value so that a backend can move it away.
   virtual bool begin_file_dialog(const FileDialogRequest&,
-                                 // NOLINTNEXTLINE(performance-unnecessary-value-param)
                                  std::function<void(const FileDialogResult&)> /*done*/) {
     return false;
   }

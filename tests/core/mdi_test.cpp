@@ -98,6 +98,7 @@ TEST_F(MdiTest, WindowListFollowsChildrenAndActivates) {
 
 TEST_F(MdiTest, PastNineChildrenMoreWindowsOffersThemAll) {
   std::vector<HWND> kids;
+  kids.reserve(9);
   for (int i = 0; i < 9; ++i) kids.push_back(child(u"View"));
   EXPECT_EQ(GetMenuItemCount(window_menu), 11) << "item, separator, nine entries: nothing more yet";
   int asked = 0;
