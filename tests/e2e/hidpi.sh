@@ -42,13 +42,14 @@ for case in "2 2" "1.5 3"; do
   xd_start_lumette "$lumette"
   # The frame 50 px in from the screen's edges, in the screen's own pixels
   # (to a pixel: Qt places windows in whole logical pixels).
-  _xd_near "$XD_FX" 50 1 && _xd_near "$XD_FY" 50 1 && _xd_near "$XD_FW" 1180 1 && _xd_near "$XD_FH" 700 1 ||
+  { _xd_near "$XD_FX" 50 1 && _xd_near "$XD_FY" 50 1 && _xd_near "$XD_FW" 1180 1 && _xd_near "$XD_FH" 700 1; } ||
     xd_fail "at scale $scale the frame is ${XD_FW}x$XD_FH at $XD_FX,$XD_FY, not 1180x700 at 50,50"
   xd_drop $((XD_FX + XD_FW / 3)) $((XD_MDI_TOP + XD_MDI_H / 3)) "$samples/arrow-24bit.bmp"
   xd_wait_box 5 "$XD_YELLOW" >/dev/null || xd_fail "at scale $scale the arrow dropped on the frame does not show"
   xd_shot "$work/scale-$scale.png"
   xd_arrow_upright "$work/scale-$scale.png" || xd_fail "at scale $scale the arrow is not upright and unmirrored: $XD_WHY"
-  r=($(xd_box "$work/scale-$scale.png" "$XD_RED")) y=($(xd_box "$work/scale-$scale.png" "$XD_YELLOW"))
+  read -r -a r <<<"$(xd_box "$work/scale-$scale.png" "$XD_RED")"
+  read -r -a y <<<"$(xd_box "$work/scale-$scale.png" "$XD_YELLOW")"
   face="$((y[2] - r[0]))x$((y[3] - r[1]))+${r[0]}+${r[1]}"
   [ $((y[3] - r[1])) -gt 100 ] || xd_fail "at scale $scale the arrow is only $((y[3] - r[1])) px high"
   for axis in y x; do
