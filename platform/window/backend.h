@@ -65,9 +65,10 @@
 //      is the backend's own between the two.
 //  [ ] Handles and Window pointers do not outlive the window: a backend
 //      keeps HWNDs and looks them up (window_of) before each use.
-//  [ ] front_image_changed: the window's FrontImage has a new frame; its
-//      pixel buffer may be exchanged on every frame, so it is read afresh
-//      each time it is drawn.
+//  [ ] front_image_changed: the window's FrontImage has a new frame, which
+//      may still be on its way (read back off the GUI thread). The backend
+//      calls FrontImage::settle() before it reads the pixels, and reads them
+//      afresh each time it draws: the buffer may change with every frame.
 //  [ ] begin_file_dialog returns at once; `done` is called at most once,
 //      later, from the backend's event handling (a call after the dialog
 //      was abandoned is ignored). The caller runs a nested message loop
