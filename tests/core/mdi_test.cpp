@@ -143,7 +143,9 @@ TEST_F(MdiTest, PastNineChildrenMoreWindowsOffersThemAll) {
     EXPECT_EQ(shown.selected, std::find(kids.begin(), kids.end(), before) - kids.begin())
         << c.name << ": the active one";
     EXPECT_EQ(active(), c.expected) << c.name;
-    if (c.iconic) EXPECT_FALSE(IsIconic(c.iconic)) << c.name;
+    if (c.iconic) {
+      EXPECT_FALSE(IsIconic(c.iconic)) << c.name;
+    }
   }
   lumette::testing::set_window_list_handler(nullptr);
   SendMessageW(frame, WM_COMMAND, 50009, 0);  // no dialog to be had: nothing happens
