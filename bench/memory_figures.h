@@ -52,7 +52,7 @@ struct Memory {
 inline Memory ReadMemory() {
   Memory m;
   const struct mallinfo2 heap = mallinfo2();
-  m.heap_used = static_cast<long long>(heap.uordblks + heap.hblkhd);
+  m.heap_used = static_cast<long long>(heap.uordblks) + static_cast<long long>(heap.hblkhd);
   m.heap_free = static_cast<long long>(heap.fordblks);
   {
     std::ifstream in("/proc/self/status");

@@ -149,6 +149,7 @@ TEST_F(SurfaceTest, ClosedWindowsGiveTheirBuffersBack) {
   auto round = [this](int count) {
     std::vector<HWND> windows(count);
     std::vector<HGLRC> made;
+    made.reserve(windows.size());
     for (HWND& hwnd : windows) made.push_back(gl_window(hwnd, 640, 480));
     for (int frame = 0; frame < 2; ++frame)
       for (int i = 0; i < count; ++i) {
