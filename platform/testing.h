@@ -38,6 +38,9 @@ void reopen_gl();
 
 // Makes the next `count` HeapAlloc calls fail.
 void fail_next_heap_allocs(int count);
+// Blocks of the process heap that HeapAlloc gave out and HeapFree has not
+// taken back (reset_platform leaves the count alone).
+std::size_t live_heap_blocks();
 
 // The open-file dialog of the null backend. GetOpenFileNameW hands the
 // handler what it would show; the handler answers by calling `done`, at once

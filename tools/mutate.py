@@ -99,8 +99,12 @@ def matching(tokens, i):
 
 
 class Stmt:
-    def __init__(self, first, last, kind, children=()):
-        self.first, self.last, self.kind, self.children = first, last, kind, list(children)
+    """A statement from token `first` to token `last`. `bodies` are the lists
+    of statements it holds: a block's own statements, or the branches and
+    bodies of if, for, while, do and switch, each a list of its own."""
+
+    def __init__(self, first, last, kind, bodies=()):
+        self.first, self.last, self.kind, self.bodies = first, last, kind, list(bodies)
 
 
 def is_call_statement(tokens, first, last):
@@ -121,19 +125,19 @@ def parse_statement(tokens, i, end):
     t = tokens[i].text
     if t == "{":
         j = matching(tokens, i)
-        return Stmt(i, j, "block", parse_block(tokens, i + 1, j)), j + 1
+        return Stmt(i, j, "block", [parse_block(tokens, i + 1, j)]), j + 1
     if t in ("if", "for", "while", "switch"):
         j = matching(tokens, i + 1)
         body, nxt = parse_statement(tokens, j + 1, end)
-        children = [body]
+        bodies = [[body]]
         if t == "if" and nxt < end and tokens[nxt].text == "else":
             other, nxt = parse_statement(tokens, nxt + 1, end)
-            children.append(other)
-        return Stmt(i, nxt - 1, t, children), nxt
+            bodies.append([other])
+        return Stmt(i, nxt - 1, t, bodies), nxt
     if t == "do":
         body, nxt = parse_statement(tokens, i + 1, end)
         j = matching(tokens, nxt + 1)
-        return Stmt(i, j + 1, "do", [body]), j + 2
+        return Stmt(i, j + 1, "do", [[body]]), j + 2
     if t in ("case", "default"):
         j = i
         while tokens[j].text != ":":
@@ -304,7 +308,8 @@ def changes_of(path, rel):
             if s.kind == "call":
                 out.append((f'{where(s.first)}delete "{squeeze(text(s), 110)}"',
                              tokens[s.first].start, tokens[s.last].end, "{}"))
-            walk(s.children)
+            for body in s.bodies:
+                walk(body)
 
     for _, brace in bodies:
         walk(parse_block(tokens, brace + 1, matching(tokens, brace)))

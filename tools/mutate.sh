@@ -88,8 +88,9 @@ suite() {
   # time, so it is the slowest to fail.
   local run
   for run in "test_app -DesktopTest.*" "test_app_nogl *" "test_app DesktopTest.*"; do
-    if ! QT_QPA_PLATFORM=offscreen timeout -k 5 "${MUTATE_TIMEOUT:-60}" "$bld/bin/${run% *}" \
-      --gtest_filter="${run#* }" --gtest_fail_fast --gtest_brief=1 >>"$log" 2>&1; then
+    # In braces, so that the shell's word of a crash goes to the log too.
+    if ! { QT_QPA_PLATFORM=offscreen timeout -k 5 "${MUTATE_TIMEOUT:-30}" "$bld/bin/${run% *}" \
+      --gtest_filter="${run#* }" --gtest_fail_fast --gtest_brief=1; } >>"$log" 2>&1; then
       failed_in=${run% *}
       return 1
     fi

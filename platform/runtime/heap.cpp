@@ -1,5 +1,5 @@
 // HeapAlloc and friends on the C heap. Tests can make allocations fail to
-// exercise the callers' out-of-memory paths.
+// exercise the callers' out-of-memory paths, and count the blocks still out.
 #include <cstdlib>
 #include <cstring>
 
@@ -10,6 +10,8 @@
 namespace {
 // A distinct non-null value for GetProcessHeap; nothing is behind it.
 char g_process_heap_tag;
+// Blocks handed out and not yet freed; for leak checks in tests.
+std::size_t g_live_blocks = 0;
 }  // namespace
 
 HANDLE GetProcessHeap() {
@@ -25,13 +27,19 @@ LPVOID HeapAlloc(HANDLE heap, DWORD flags, SIZE_T bytes) {
   }
   void* block =
       (flags & HEAP_ZERO_MEMORY) ? std::calloc(1, bytes ? bytes : 1) : std::malloc(bytes ? bytes : 1);
+  if (block) ++g_live_blocks;
   return block;
 }
 
 BOOL HeapFree(HANDLE heap, DWORD, LPVOID block) {
   if (heap != &g_process_heap_tag) return FALSE;
+  if (block) --g_live_blocks;
   std::free(block);
   return TRUE;
+}
+
+std::size_t lumette::testing::live_heap_blocks() {
+  return g_live_blocks;
 }
 
 void lumette::testing::fail_next_heap_allocs(int count) {

@@ -127,10 +127,11 @@ class AppTest : public ::testing::Test {
       }
     }
   }
-  // Lets `count` periods of the view timer pass, one at a time.
+  // Lets `count` tenths of a second pass, one at a time: a running view
+  // timer ticks ten times a second, so once in each.
   static void Ticks(int count) {
     for (int i = 0; i < count; ++i) {
-      lumette::testing::advance_clock(VIEW_TIMER_MS);
+      lumette::testing::advance_clock(100);
       Pump();
     }
   }

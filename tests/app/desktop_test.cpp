@@ -1,6 +1,8 @@
 // The whole program on the Qt desktop backend (Qt's offscreen platform), on
 // the real clock: WinMain's own loop waits in the backend, the view's timer
 // ticks arrive and a dropped picture shows, until Exit ends it with 0.
+#include <stdlib.h>
+
 #include <memory>
 
 #include "app/app_support.h"
@@ -65,6 +67,9 @@ TEST(DesktopTest, ProgramRunsOnTheQtBackendUntilExit) {
   static char arg0[] = "test_app";
   static char* argv[] = {arg0, nullptr};
   std::string why;
+  // Qt's offscreen platform unless told otherwise, also when the program
+  // runs outside ctest, which sets it.
+  setenv("QT_QPA_PLATFORM", "offscreen", 0);
   ASSERT_TRUE(lumette::qt::start(argc, argv, why)) << why;
 
   TempDir dir;

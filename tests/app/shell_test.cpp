@@ -52,6 +52,8 @@ TEST_F(ShellTest, MenuBarHoldsTheThreePopupsAndTheirItems) {
       if (!separator) {
         EXPECT_EQ(GetMenuItemID(popup, i), item.id);
         EXPECT_EQ(MenuText(popup, i), item.text);
+        // A plain item: neither greyed, disabled nor checked.
+        EXPECT_EQ(GetMenuState(popup, i, MF_BYPOSITION) & (MF_GRAYED | MF_DISABLED | MF_CHECKED), 0u);
       }
     }
   }
@@ -77,13 +79,66 @@ TEST_F(ShellTest, FrameStandsFiftyPixelsInFromTheDesktop) {
   EXPECT_EQ(area.bottom, client.bottom);
 }
 
-// The entries of the window list at the foot of the File popup.
+// What the desktop and the platform read off the program's windows: the
+// class each was made from and the styles it was made with.
+struct MadeCase {
+  const char* what;
+  const char16_t* class_name;
+  UINT class_style;
+  bool own_class;  // registered by the program, with an icon, cursor and brush
+  bool instance;   // the class names the module's instance
+  const char16_t* caption;
+  DWORD style;     // every one of these bits
+  DWORD ex_style;  // exactly these: a window that takes drops has WS_EX_ACCEPTFILES
+};
+
+TEST_F(ShellTest, TheWindowsAreMadeFromTheirClassesWithTheirStyles) {
+  HWND view = OpenView();
+  const std::vector<std::pair<HWND, MadeCase>> cases = {
+      {frame,
+       {"frame", u"Windows Tessel", 0, true, true, u"Lumette Example", WS_OVERLAPPEDWINDOW | WS_VISIBLE,
+        WS_EX_ACCEPTFILES}},
+      {g_hwndMDIClient,
+       {"MDI client", u"mdiclient", 0, false, false, u"",
+        WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN | WS_VSCROLL | WS_HSCROLL, 0}},
+      {view,
+       {"view", u"Lumette_Child", CS_HREDRAW | CS_VREDRAW, true, false, u"Lumette Client",
+        WS_CHILD | WS_VISIBLE | WS_OVERLAPPEDWINDOW, WS_EX_MDICHILD | WS_EX_ACCEPTFILES}},
+  };
+  for (const auto& [hwnd, c] : cases) {
+    SCOPED_TRACE(c.what);
+    const lumette::Window* w = lumette::window_of(hwnd);
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->cls->name, c.class_name);
+    EXPECT_EQ(w->style & c.style, c.style);
+    EXPECT_EQ(w->ex_style, c.ex_style);
+    WCHAR caption[64] = {};
+    GetWindowTextW(hwnd, caption, 64);
+    EXPECT_EQ(std::u16string(caption), c.caption);
+    if (!c.own_class) continue;
+    EXPECT_EQ(w->cls->style, c.class_style);
+    EXPECT_EQ(w->cls->icon, LoadIconW(NULL, IDI_APPLICATION));
+    EXPECT_EQ(w->cls->cursor, LoadCursorW(NULL, IDC_ARROW));
+    EXPECT_EQ(w->cls->background, GetStockObject(NULL_BRUSH)) << "the class would paint a background";
+    EXPECT_EQ(w->cls->instance, c.instance ? GetModuleHandleW(NULL) : nullptr);
+  }
+  // The client lists the views at the foot of the File popup, from 50000.
+  const lumette::MdiClientState* mdi = lumette::window_of(g_hwndMDIClient)->mdi.get();
+  ASSERT_NE(mdi, nullptr);
+  EXPECT_EQ(mdi->window_menu, GetSubMenu(GetMenu(frame), 0));
+  EXPECT_EQ(mdi->first_child_id, 50000u);
+  // The view's record hangs off it by the name the other parts look for.
+  EXPECT_EQ(GetPropW(view, u"OurDataStructure"), Record(view));
+}
+
+// The identifiers of the File popup's items below its own three (Load
+// Bitmap, the separator, Exit): the window list's entries, and the separator
+// that the list puts above them (0).
 std::vector<UINT> WindowList(HWND frame) {
   std::vector<UINT> ids;
   HMENU file = GetSubMenu(GetMenu(frame), 0);
-  for (int i = 0; i < GetMenuItemCount(file); ++i)
-    if (GetMenuItemID(file, i) >= IDM_FIRST_CHILD && GetMenuItemID(file, i) != 0xFFFFFFFFu)
-      ids.push_back(GetMenuItemID(file, i));
+  for (int i = 3; i < GetMenuItemCount(file); ++i)
+    if (GetMenuItemID(file, i) != 0) ids.push_back(GetMenuItemID(file, i));
   return ids;
 }
 
@@ -99,8 +154,8 @@ TEST_F(ShellTest, NewWindowOpensAnEmptyViewListedInTheFileMenu) {
   HWND second = ActiveView();
   EXPECT_NE(second, first);
   const std::vector<UINT> list = WindowList(frame);
-  ASSERT_EQ(list.size(), 2u);
-  EXPECT_EQ(list[0], static_cast<UINT>(IDM_FIRST_CHILD));
+  // The window list counts up from 50000.
+  ASSERT_EQ(list, (std::vector<UINT>{50000, 50001}));
 
   // Choosing the first entry goes through default frame processing.
   Command(list[0]);
@@ -177,12 +232,15 @@ TEST_F(ShellTest, TileAndCascadeArrangeTheViewsInsideTheClient) {
 // The whole program through WinMain's own loop, driven by what a user would
 // do: input posted to the frame as soon as it exists.
 std::function<void(HWND)> g_on_frame_created;
-int g_views_destroyed = 0, g_textures_destroyed = 0;
+int g_views_destroyed = 0, g_textures_destroyed = 0, g_ticks = 0;
 void WatchForTheFrame(HWND hwnd, UINT message, WPARAM, LPARAM) {
   if (message == WM_DESTROY && GetViewRecord(hwnd)) {
     ++g_views_destroyed;
     if (GetViewRecord(hwnd)->texture) ++g_textures_destroyed;
   }
+  // The view's timer runs, so a loop that never ends ticks for ever: end it
+  // after a thousand ticks, and fail.
+  if (message == WM_TIMER && ++g_ticks == 1000) PostQuitMessage(0);
   WCHAR name[64] = {};
   if (message != WM_CREATE || !GetClassNameW(hwnd, name, 64) || std::u16string(name) != u"Windows Tessel")
     return;
@@ -204,7 +262,7 @@ TEST(WinMainTest, ExitAndClosingEndTheLoopWithZeroAndReleaseEverything) {
     TempDir dir;
     WriteBmp(dir / "a.bmp", 2, 2, kQuadrants);
     // Two views, one opened by a dropped picture, a running timer, then the end.
-    g_views_destroyed = g_textures_destroyed = 0;
+    g_views_destroyed = g_textures_destroyed = g_ticks = 0;
     g_on_frame_created = [&](HWND frame) {
       PostMessageW(frame, WM_COMMAND, IDM_NEW_WINDOW, 0);
       lumette::post_drop(frame, {dir / "a.bmp"}, POINT{10, 10}, {});
@@ -215,6 +273,7 @@ TEST(WinMainTest, ExitAndClosingEndTheLoopWithZeroAndReleaseEverything) {
     EXPECT_EQ(WinMain(nullptr, nullptr, nullptr, SW_SHOWDEFAULT), 0);
     lumette::core::set_message_observer(nullptr);
     g_on_frame_created = nullptr;
+    EXPECT_LT(g_ticks, 1000) << "the loop did not end";
     EXPECT_EQ(g_views_destroyed, 2);
     EXPECT_EQ(g_textures_destroyed, 1) << "the dropped picture's view should have held it to the end";
     EXPECT_EQ(lt::live_windows(), 0u);

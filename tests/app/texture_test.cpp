@@ -3,7 +3,9 @@
 // dialog.
 #include <GL/gl.h>
 
+#include <algorithm>
 #include <climits>
+#include <iterator>
 
 #include "app/app_support.h"
 #include "shell/drop.h"
@@ -50,11 +52,12 @@ TEST_F(TextureTest, LoaderUploadsTheRowsBottomFirstWhateverTheDepth) {
     SCOPED_TRACE(c.name);
     const std::vector<std::uint32_t> px = Gradient(c.width, c.height);
     const std::string path = Bmp("p.bmp", c.width, c.height, px, c.bits);
-    const std::size_t dcs = lt::live_dcs(), bitmaps = lt::live_bitmaps();
+    const std::size_t dcs = lt::live_dcs(), bitmaps = lt::live_bitmaps(), blocks = lt::live_heap_blocks();
     const UINT texture = LoadBitmapTexture(Wide(path).c_str(), view, Record(view));
     ASSERT_NE(texture, 0u);
     EXPECT_EQ(lt::live_dcs(), dcs);
     EXPECT_EQ(lt::live_bitmaps(), bitmaps);
+    EXPECT_EQ(lt::live_heap_blocks(), blocks) << "the pixel buffer outlived the load";
     const Texels t = ReadTexture(view, texture);
     EXPECT_EQ(t.width, c.width);
     EXPECT_EQ(t.height, c.height);
@@ -64,6 +67,12 @@ TEST_F(TextureTest, LoaderUploadsTheRowsBottomFirstWhateverTheDepth) {
     glBindTexture(GL_TEXTURE_2D, texture);
     glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, &filter);
     EXPECT_EQ(filter, GL_NEAREST);
+    glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, &filter);
+    EXPECT_EQ(filter, GL_NEAREST);
+    // Three components: the picture has no alpha of its own.
+    GLint alpha = -1;
+    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_ALPHA_SIZE, &alpha);
+    EXPECT_EQ(alpha, 0);
     glDeleteTextures(1, &texture);
   }
 }
@@ -99,7 +108,7 @@ TEST_F(TextureTest, LoaderFailuresMakeNoTextureAndLeakNothing) {
   std::fputs("not a bitmap at all", f);
   std::fclose(f);
 
-  const std::size_t dcs = lt::live_dcs(), bitmaps = lt::live_bitmaps();
+  const std::size_t dcs = lt::live_dcs(), bitmaps = lt::live_bitmaps(), blocks = lt::live_heap_blocks();
   EXPECT_EQ(LoadBitmapTexture(Wide(dir / "missing.bmp").c_str(), view, Record(view)), 0u);
   EXPECT_EQ(LoadBitmapTexture(Wide(not_bmp).c_str(), view, Record(view)), 0u);
   lt::fail_next_heap_allocs(1);  // the pixel buffer
@@ -107,6 +116,7 @@ TEST_F(TextureTest, LoaderFailuresMakeNoTextureAndLeakNothing) {
   lt::fail_next_heap_allocs(0);
   EXPECT_EQ(lt::live_dcs(), dcs);
   EXPECT_EQ(lt::live_bitmaps(), bitmaps);
+  EXPECT_EQ(lt::live_heap_blocks(), blocks);
   {
     InViewContext in(view);
     for (GLuint name = 1; name < 8; ++name)
@@ -120,11 +130,22 @@ TEST_F(TextureTest, LoaderWithoutTheViewsContextLeavesOtherContextsAlone) {
   HWND other = OpenView();
   const std::string good = Bmp("good.bmp", 4, 4, Gradient(4, 4));
   OurDataStructure no_context = {NULL, 0, 0.0f, 0.0f};
+  // A context that was deleted: making it current fails.
+  HDC dc = GetDC(view);
+  OurDataStructure gone = {wglCreateContext(dc), 0, 0.0f, 0.0f};
+  ReleaseDC(view, dc);
+  ASSERT_NE(gone.hRC, nullptr);
+  wglDeleteContext(gone.hRC);
   InViewContext current(other);  // another view's context is current
   ASSERT_TRUE(current.ok());
+  const std::size_t dcs = lt::live_dcs();
   EXPECT_EQ(LoadBitmapTexture(Wide(good).c_str(), view, &no_context), 0u);
   EXPECT_EQ(LoadBitmapTexture(Wide(good).c_str(), view, NULL), 0u);
   EXPECT_EQ(wglGetCurrentContext(), Record(other)->hRC);
+  // Failing to make it current leaves none current, as the platform does.
+  EXPECT_EQ(LoadBitmapTexture(Wide(good).c_str(), view, &gone), 0u);
+  EXPECT_EQ(lt::live_dcs(), dcs) << "a device context was kept";
+  InViewContext again(other);
   for (GLuint name = 1; name < 8; ++name)
     EXPECT_FALSE(glIsTexture(name)) << "texture " << name << " was made";
 }
@@ -186,15 +207,16 @@ TEST_F(TextureTest, DropsWhoseNameCannotBeTakenChangeNothing) {
   Drop(view, {Bmp("mixed.Bmp", 2, 2, std::vector<std::uint32_t>(4, kWhite))});
   EXPECT_EQ(Record(view)->texture, texture);
 
-  // A name longer than the drop buffer whose first 259 characters name
-  // another bitmap: cutting it short would load the wrong file.
+  // The drop buffer holds 260 characters: a name longer than 259 whose
+  // first 259 characters name another bitmap; cutting it short would load
+  // the wrong file.
   const std::string folder = dir / std::string(200, 'd');
   ASSERT_TRUE(std::filesystem::create_directory(folder));
   std::string cut = folder + "/p.bmp";
-  cut += std::string(DROP_NAME_CHARS - 1 - cut.size(), 'x');
-  ASSERT_EQ(cut.size(), DROP_NAME_CHARS - 1u);
+  cut += std::string(259 - cut.size(), 'x');
+  ASSERT_EQ(cut.size(), 259u);
   WriteBmp(cut, 2, 2, std::vector<std::uint32_t>(4, kWhite));
-  Drop(view, {cut + "yz"});
+  Drop(view, {cut + "y"});
   EXPECT_EQ(Record(view)->texture, texture) << "a name cut short was used";
   EXPECT_EQ(lt::live_drops(), 0u);
 
@@ -267,6 +289,56 @@ TEST_F(LoadBitmapTest, DialogShowsTheBitmapFilterTitleAndPattern) {
   EXPECT_EQ(r.default_ext, u"BMP");
   EXPECT_EQ(r.owner, frame);
   EXPECT_EQ(r.flags, static_cast<DWORD>(OFN_FILEMUSTEXIST | OFN_LONGNAMES));
+}
+
+struct ChooseCase {
+  const char* what;
+  bool cancel;
+  int result;
+  const char16_t* name;
+};
+
+// The caller's buffer is emptied first and receives the name the dialog
+// leaves in it: the picked file's title, which opens from the folder the
+// dialog makes current.
+TEST_F(LoadBitmapTest, ChooseFileToOpenEmptiesTheResultThenFillsItOnAPick) {
+  script.pick = Bmp("a.bmp", 2, 2, kQuadrants);
+  for (const ChooseCase c : {ChooseCase{"cancel", true, 0, u""}, ChooseCase{"a pick", false, 1, u"a.bmp"}}) {
+    SCOPED_TRACE(c.what);
+    WCHAR result[256];
+    std::fill(std::begin(result), std::end(result), u'j');
+    result[255] = 0;
+    script.cancel = c.cancel;
+    EXPECT_EQ(ChooseFileToOpen(result, 256, u"BMP file:", u"BMP", u"BMP FILE TO LOAD", frame), c.result);
+    EXPECT_EQ(std::u16string(result), c.name);
+  }
+}
+
+struct PathCase {
+  std::size_t length;
+  bool loads;
+};
+
+// The command's buffer holds 256 characters: a picked path of 255 loads,
+// one of 256 does not fit and changes nothing.
+TEST_F(LoadBitmapTest, APickedPathLoadsWhenItFitsTheCommandsBuffer) {
+  HWND view = OpenView();
+  Drop(view, {Bmp("a.bmp", 2, 2, kQuadrants)});
+  std::vector<std::uint32_t> shown = BottomFirst(2, 2, kQuadrants);
+  for (const PathCase c : {PathCase{255, true}, PathCase{256, false}}) {
+    SCOPED_TRACE(::testing::Message() << c.length << " characters");
+    const std::string name = "/p.bmp";
+    const std::string folder = dir / std::string(c.length - dir.path().size() - 1 - name.size(), 'f');
+    ASSERT_TRUE(std::filesystem::create_directory(folder));
+    const std::vector<std::uint32_t> colour(4, c.length == 255 ? kRed : kGreen);
+    script.pick = folder + name;
+    ASSERT_EQ(script.pick.size(), c.length);
+    WriteBmp(script.pick, 2, 2, colour);
+    Command(IDM_LOAD_BITMAP);
+    if (c.loads) shown = colour;
+    EXPECT_EQ(ReadTexture(view, Record(view)->texture).rgb, shown);
+    EXPECT_EQ(ViewCount(), 1u);
+  }
 }
 
 TEST_F(LoadBitmapTest, CancelChangesNothing) {

@@ -46,6 +46,39 @@ TEST_F(ViewTest, CreationLeavesARecordWithAContextAndNoTexture) {
   WCHAR caption[64];
   GetWindowTextW(view, caption, 64);
   EXPECT_EQ(std::u16string(caption), u"Lumette Client");
+
+  // The projection is set from the start, before any move or resize: the
+  // viewport is the outer size.
+  RECT outer;
+  GetWindowRect(view, &outer);
+  InViewContext in(view);
+  ASSERT_TRUE(in.ok());
+  GLint viewport[4];
+  glGetIntegerv(GL_VIEWPORT, viewport);
+  EXPECT_EQ(viewport[2], outer.right - outer.left);
+  EXPECT_EQ(viewport[3], outer.bottom - outer.top);
+}
+
+// The record is the one heap block a view holds: made at creation, freed at
+// destruction, whatever came and went in between.
+TEST_F(ViewTest, TheRecordIsTheViewsOneHeapBlockFromCreationToDestruction) {
+  const std::size_t blocks = lt::live_heap_blocks();
+  HWND view = CreateViewWindow();
+  ASSERT_NE(view, nullptr);
+  EXPECT_EQ(lt::live_heap_blocks(), blocks + 1);
+  ShowQuadrants(view);
+  ShowQuadrants(view);
+  Command(IDM_START_TIMER);
+  Ticks(2);
+  EXPECT_EQ(lt::live_heap_blocks(), blocks + 1);
+  DestroyWindow(view);
+  EXPECT_EQ(lt::live_heap_blocks(), blocks) << "the record outlived its view";
+
+  // A view that cannot have its record keeps nothing either.
+  lt::fail_next_heap_allocs(1);
+  EXPECT_EQ(CreateViewWindow(), nullptr);
+  lt::fail_next_heap_allocs(0);
+  EXPECT_EQ(lt::live_heap_blocks(), blocks);
 }
 
 TEST_F(ViewTest, RecordAllocationFailureCreatesNoWindow) {
@@ -121,6 +154,23 @@ std::array<std::uint32_t, 4> ShownQuadrants(HWND view) {
           FrontPixel(view, cx - d, cy - d), FrontPixel(view, cx + d, cy - d)};
 }
 
+struct ViewportCase {
+  int width, height;  // outer size
+};
+
+// The projection gluPerspective gives for the view's outer size.
+std::array<GLfloat, 16> Perspective(int width, int height) {
+  std::array<GLfloat, 16> m{};
+  glMatrixMode(GL_PROJECTION);
+  glPushMatrix();
+  glLoadIdentity();
+  gluPerspective(45, float(width) / float(height), 0.1f, 100);
+  glGetFloatv(GL_PROJECTION_MATRIX, m.data());
+  glPopMatrix();
+  glMatrixMode(GL_MODELVIEW);
+  return m;
+}
+
 TEST_F(ViewTest, FrontFaceShowsThePictureUprightAndUnmirrored) {
   HWND view = OpenView();
   ShowQuadrants(view);
@@ -144,6 +194,163 @@ TEST_F(ViewTest, NinetyTicksBringTheFaceTheRotationOrderGives) {
   EXPECT_EQ(ShownQuadrants(view), expected) << "the " << face << " face should face the viewer";
 }
 
+// A 4 x 4 picture with a colour of its own at every texel, none black.
+std::vector<std::uint32_t> Sixteen() {
+  std::vector<std::uint32_t> px;
+  for (int y = 0; y < 4; ++y)
+    for (int x = 0; x < 4; ++x)
+      px.push_back(
+          static_cast<std::uint32_t>((x * 60 + 20) << 16 | (y * 60 + 20) << 8 | ((x + 4 * y) * 15 + 10)));
+  return px;
+}
+
+struct TurnCase {
+  float xrot, yrot;
+  const char* face;  // the face that then looks at the viewer
+};
+
+// Each face in turn looks at the viewer: it must stand where a cube of edge
+// 2 five units away stands under a 45 degree field of view, square on the
+// screen whatever the view's proportions, centred on the viewport (the
+// outer size, from the client area's lower left corner), and carry the
+// whole picture as the face's four corners place it.
+TEST_F(ViewTest, EachFaceShowsThePictureWhereTheCubeStands) {
+  HWND view = OpenView();
+  const std::vector<std::uint32_t> picture = Sixteen();  // rows from the top
+  WriteBmp(dir / "sixteen.bmp", 4, 4, picture);
+  ReplaceViewTexture(view, Wide(dir / "sixteen.bmp").c_str());
+  RECT r;
+  GetWindowRect(view, &r);
+  const double width = r.right - r.left, height = r.bottom - r.top;
+  ASSERT_NE(width, height) << "a square view would not show the aspect ratio at work";
+  // The facing face is 4 units from the eye and reaches 1 unit out from the
+  // axis: 1/4 of the way to the edge of a 45 degree view is tan(22.5)...
+  const double half = height / 2 * (1.0 / 4) / std::tan(22.5 * M_PI / 180);  // about 100 pixels
+
+  for (const TurnCase c : {TurnCase{0, 0, "front"}, TurnCase{0, 90, "left"}, TurnCase{0, 180, "back"},
+                           TurnCase{0, 270, "right"}, TurnCase{90, 0, "top"}, TurnCase{270, 0, "bottom"}}) {
+    SCOPED_TRACE(c.face);
+    // First a frame turned askew, so that nothing of it may be left over.
+    Record(view)->xrot = 35;
+    Record(view)->yrot = 55;
+    InvalidateRect(view, NULL, TRUE);
+    Pump();
+    Record(view)->xrot = c.xrot;
+    Record(view)->yrot = c.yrot;
+    InvalidateRect(view, NULL, TRUE);
+    Pump();
+
+    const RefFace* face = nullptr;
+    for (const RefFace& f : kCube)
+      if (Turn({f.nx, f.ny, f.nz}, c.xrot, c.yrot).z > 0.99) face = &f;
+    ASSERT_NE(face, nullptr);
+    EXPECT_STREQ(face->name, c.face);
+    // (s, t) at a point (u, v) of the face as the viewer sees it, -1 to 1
+    // rightwards and upwards: the corners' coordinates, blended.
+    auto texel_at = [&](double u, double v) {
+      double s = 0, t = 0;
+      for (const RefVertex& corner : face->v) {
+        const Vec p = Turn({corner.x, corner.y, corner.z}, c.xrot, c.yrot);
+        const double w = (1 + u * (p.x > 0 ? 1 : -1)) / 2 * (1 + v * (p.y > 0 ? 1 : -1)) / 2;
+        s += w * corner.s;
+        t += w * corner.t;
+      }
+      const int column = std::min(3, static_cast<int>(s * 4)),
+                row_from_bottom = std::min(3, static_cast<int>(t * 4));
+      return picture[(3 - row_from_bottom) * 4 + column];
+    };
+    auto shown_at = [&](double u, double v) {
+      return FrontPixel(view, static_cast<int>(width / 2 + u * half),
+                        static_cast<int>(height / 2 + v * half));
+    };
+    // The centre of every texel, and each corner close to its tip.
+    for (double u : {-0.75, -0.25, 0.25, 0.75, -0.9, 0.9})
+      for (double v : {-0.75, -0.25, 0.25, 0.75, -0.9, 0.9}) {
+        if ((std::abs(u) == 0.9) != (std::abs(v) == 0.9)) continue;
+        EXPECT_EQ(shown_at(u, v), texel_at(u, v)) << "at (" << u << ", " << v << ") of the face";
+      }
+    // Just past each edge: the black of the clear colour.
+    for (const auto& [u, v] : {std::pair{1.15, 0.0}, {-1.15, 0.0}, {0.0, 1.15}, {0.0, -1.15}})
+      EXPECT_EQ(shown_at(u, v), kBlack) << "at (" << u << ", " << v << "), past the face";
+  }
+  EXPECT_EQ(lt::live_dcs(), 0u) << "a paint kept its device context";
+}
+
+// Makes the view's context the current one, as a paint of it would.
+void MakeCurrent(HWND view) {
+  { InViewContext in(view); }
+  ASSERT_EQ(wglGetCurrentContext(), GetViewRecord(view)->hRC);
+}
+
+struct GlPlace {
+  GLint viewport[4];
+  std::array<GLfloat, 16> projection;
+};
+GlPlace PlaceIn(HWND view) {
+  GlPlace p{};
+  InViewContext in(view);
+  glGetIntegerv(GL_VIEWPORT, p.viewport);
+  glGetFloatv(GL_PROJECTION_MATRIX, p.projection.data());
+  return p;
+}
+
+// Whatever context another view left current, a view resizes, draws and
+// drops its texture in its own: the other view's projection and its
+// texture of the same name stay as they were.
+TEST_F(ViewTest, AViewWorksInItsOwnContextWhileAnothersIsCurrent) {
+  HWND a = OpenView();
+  HWND b = OpenView();
+  ShowQuadrants(a);
+  WriteBmp(dir / "green.bmp", 2, 2, std::vector<std::uint32_t>(4, kGreen));
+  ReplaceViewTexture(b, Wide(dir / "green.bmp").c_str());
+  Pump();
+  const UINT name = Record(b)->texture;
+  ASSERT_EQ(Record(a)->texture, name) << "each context names its textures on its own";
+  const GlPlace b_place = PlaceIn(b);
+
+  SCOPED_TRACE("a resized");
+  MakeCurrent(b);
+  MoveWindow(a, 0, 0, 260, 240, TRUE);
+  Pump();
+  GlPlace a_place = PlaceIn(a);
+  EXPECT_EQ(a_place.viewport[2], 260);
+  EXPECT_EQ(a_place.viewport[3], 240);
+  {
+    InViewContext in(a);
+    EXPECT_EQ(a_place.projection, Perspective(260, 240));
+  }
+  EXPECT_EQ(PlaceIn(b).projection, b_place.projection) << "b's projection was changed";
+  EXPECT_EQ(PlaceIn(b).viewport[2], b_place.viewport[2]);
+
+  SCOPED_TRACE("a painted, turned round");
+  MakeCurrent(b);
+  Record(a)->yrot = 180;
+  InvalidateRect(a, NULL, TRUE);
+  Pump();
+  const char* face = "none";
+  EXPECT_EQ(ShownQuadrants(a), ExpectedQuadrants(0, 180, &face));
+  EXPECT_STREQ(face, "back");
+
+  SCOPED_TRACE("a's picture replaced");
+  MakeCurrent(b);
+  WriteBmp(dir / "red.bmp", 2, 2, std::vector<std::uint32_t>(4, kRed));
+  ReplaceViewTexture(a, Wide(dir / "red.bmp").c_str());
+  EXPECT_EQ(ReadTexture(b, name).rgb, std::vector<std::uint32_t>(4, kGreen)) << "b's texture was deleted";
+  EXPECT_EQ(ReadTexture(a, Record(a)->texture).rgb, std::vector<std::uint32_t>(4, kRed));
+  if (Record(a)->texture != name) {
+    EXPECT_FALSE(IsTextureIn(a, name)) << "a's first texture was kept";
+  }
+
+  SCOPED_TRACE("a's texture deleted");
+  const UINT last = Record(a)->texture;
+  MakeCurrent(b);
+  DeleteViewTexture(a, Record(a));
+  EXPECT_EQ(Record(a)->texture, 0u);
+  EXPECT_FALSE(IsTextureIn(a, last));
+  EXPECT_EQ(ReadTexture(b, name).rgb, std::vector<std::uint32_t>(4, kGreen)) << "b's texture was deleted";
+  EXPECT_EQ(lt::live_dcs(), 0u);
+}
+
 TEST_F(ViewTest, WithoutTexturePaintingLeavesTheFrontImage) {
   HWND view = OpenView();
   ShowQuadrants(view);
@@ -162,23 +369,6 @@ TEST_F(ViewTest, WithoutTexturePaintingLeavesTheFrontImage) {
   const lumette::PixelBuffer& after = lumette::window_of(view)->front.pixels;
   EXPECT_EQ(std::vector<std::uint32_t>(after.begin(), after.end()), before)
       << "a paint without texture changed the picture";
-}
-
-struct ViewportCase {
-  int width, height;  // outer size
-};
-
-// The projection gluPerspective gives for the view's outer size.
-std::array<GLfloat, 16> Perspective(int width, int height) {
-  std::array<GLfloat, 16> m{};
-  glMatrixMode(GL_PROJECTION);
-  glPushMatrix();
-  glLoadIdentity();
-  gluPerspective(45, float(width) / float(height), 0.1f, 100);
-  glGetFloatv(GL_PROJECTION_MATRIX, m.data());
-  glPopMatrix();
-  glMatrixMode(GL_MODELVIEW);
-  return m;
 }
 
 TEST_F(ViewTest, ViewportAndProjectionFollowTheOuterSize) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <stdlib.h>
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -78,6 +79,9 @@ class QtSession : public ::testing::Environment {
     static char name[] = "test_qt";
     static char* argv[] = {name, nullptr};
     std::string why;
+    // Qt's offscreen platform unless told otherwise, also when the program
+    // runs outside ctest, which sets it.
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
     ASSERT_TRUE(qt::start(argc, argv, why)) << why;
   }
   void TearDown() override { qt::stop(); }
