@@ -6,6 +6,8 @@
 # make install  install the program (PREFIX=~/.local for yourself alone)
 # make package  build a Debian package of it (build/lumette_*.deb)
 # make windows  cross-compile it for Windows (build/windows/lumette.exe)
+# make mutate   break the application one small change at a time and see
+#               that the tests notice (tools/mutate.sh; not part of make test)
 #
 # Each target first checks the Debian packages it needs, and only those
 # (tools/deps.sh SET...). WERROR=1 makes warnings errors (CI does).
@@ -24,7 +26,7 @@ BUILD_TARGETS = cmake --build $(BUILD) -j $(JOBS) $(if $(1),--target $(1))
 # What an installation holds.
 INSTALLED := lumette bmpdump man_pages
 
-.PHONY: all deps run test bench asan install package windows clean configure
+.PHONY: all deps run test bench asan install package windows mutate clean configure
 
 all: configure
 	@$(call BUILD_TARGETS,)
@@ -34,7 +36,7 @@ configure:
 	@if [ ! -f $(BUILD)/build.ninja ] || [ -n "$(WERROR)" ]; then $(CONFIGURE); fi
 
 deps:
-	@$(DEPS) build run tour test bench lint package
+	@$(DEPS) build run tour test bench lint package mutate
 
 run: configure
 	@$(DEPS) run
@@ -75,6 +77,11 @@ windows:
 	@$(DEPS) windows
 	@cmake --preset windows -B $(BUILD)/windows >/dev/null
 	@cmake --build $(BUILD)/windows -j $(JOBS) --target lumette
+
+# In a copy of the tree of its own, build/mutate/.
+mutate:
+	@$(DEPS) build run test mutate
+	@JOBS=$(JOBS) tools/mutate.sh
 
 clean:
 	@rm -rf $(BUILD)

@@ -33,6 +33,9 @@ declare -A sets=(
   # .ci/run's checks of the sources: layout, clang-tidy (which reads the
   # build's compile commands with jq) and shellcheck
   [lint]="clang-format clang-tidy jq shellcheck"
+  # make mutate: the script that makes the changes (the suite it runs needs
+  # the test set besides)
+  [mutate]="python3"
   # make package: CPack's Debian generator reads the libraries off the
   # binaries with dpkg-shlibdeps and file
   [package]="dpkg-dev file"

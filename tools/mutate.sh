@@ -7,9 +7,11 @@
 # application, until one fails. Prints every change that no test caught,
 # and last the line "N caught, M not caught".
 #
-#   tools/mutate.sh [--all] [TEXT]
+#   tools/mutate.sh [--all] [--in-process] [TEXT]
 #
 # TEXT tries only the changes whose name holds it (a file, a routine, ...).
+# --in-process runs only the first part of the suite (below): a quick look
+# for gaps, whose survivors the rest of the suite may still catch.
 # The changes that tools/mutate.explained explains (a comment there says
 # why no user or caller could tell them apart from the program as it is)
 # are not tried; --all tries them too.
@@ -37,10 +39,11 @@ explained_list=$root/tools/mutate.explained
 jobs=${JOBS:-2}
 gen=(python3 "$root/tools/mutate.py")
 
-all=0 pattern=""
+all=0 in_process=0 pattern=""
 while [ $# -gt 0 ]; do
   case $1 in
     --all) all=1 ;;
+    --in-process) in_process=1 ;;
     -h | --help) sed -n '2,/^set /{/^set /d;s/^# \{0,1\}//;p}' "$0"; exit 0 ;;
     -*) echo "mutate: unknown option $1" >&2; exit 2 ;;
     *) pattern=$1 ;;
@@ -95,6 +98,7 @@ suite() {
       return 1
     fi
   done
+  [ $in_process = 1 ] && return 0
   if ! ctest --test-dir "$bld" -R '^e2e\.(windows|timer|dialog|icon|wm)$' -j "$jobs" --stop-on-failure \
     --timeout 120 --output-on-failure >>"$log" 2>&1; then
     failed_in=e2e

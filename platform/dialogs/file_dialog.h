@@ -23,6 +23,9 @@ struct FileDialogRequest {
   std::u16string title;
   // (description, pattern list such as u"*.BMP;*.DIB") in the order given.
   std::vector<std::pair<std::u16string, std::u16string>> filters;
+  // lpstrFilter as the caller wrote it, for tests: each string with its NUL,
+  // up to and including the empty string that ends the list.
+  std::u16string filter_block;
   int filter_index = 1;         // 1-based
   std::u16string initial_name;  // initial text of the name box
   std::string initial_dir;      // file-system bytes; empty: the current directory

@@ -47,11 +47,23 @@ std::vector<std::pair<std::u16string, std::u16string>> parse_filters(const WCHAR
   return out;
 }
 
+std::u16string filter_block(const WCHAR* p) {
+  std::u16string out;
+  if (!p) return out;
+  for (;;) {
+    const std::u16string s(p);
+    out.append(s).push_back(u'\0');
+    if (s.empty()) return out;
+    p += s.size() + 1;
+  }
+}
+
 FileDialogRequest request_from(const OPENFILENAMEW& ofn) {
   FileDialogRequest r;
   r.owner = ofn.hwndOwner;
   r.title = ofn.lpstrTitle ? string_at(ofn.lpstrTitle) : u"Open";
   r.filters = parse_filters(ofn.lpstrFilter);
+  r.filter_block = filter_block(ofn.lpstrFilter);
   r.filter_index = static_cast<int>(ofn.nFilterIndex);
   if (r.filter_index < 1 || r.filter_index > static_cast<int>(r.filters.size())) r.filter_index = 1;
   r.initial_name = bounded_string(ofn.lpstrFile, ofn.nMaxFile);

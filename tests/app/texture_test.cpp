@@ -160,6 +160,7 @@ TEST(IsBitmapNameTest, AcceptsDotBmpInLowerOrUpperCaseAnywhere) {
                            NameCase{u"a.bmp.gz", true}, NameCase{u"/data.BMP/readme.txt", true},
                            NameCase{u".bmp", true}, NameCase{u"x.Bmp", false}, NameCase{u"x.bMP", false},
                            NameCase{u"x.bmpx", true}, NameCase{u"bmp", false}, NameCase{u"x_bmp", false},
+                           NameCase{u"x.bm", false}, NameCase{u"X.BM", false}, NameCase{u"x.bmq", false},
                            NameCase{u"", false}, NameCase{u"photo.png", false}}) {
     EXPECT_EQ(IsBitmapName(c.name), c.accepted)
         << std::string(c.name, c.name + std::char_traits<char16_t>::length(c.name));
@@ -275,11 +276,21 @@ class LoadBitmapTest : public TextureTest {
   DialogScript script;
 };
 
+// Fills the stack below the caller with bytes that are not zero, so that a
+// buffer the code under test leaves unwritten holds garbage, not zeros.
+[[gnu::noinline]] void DirtyTheStack() {
+  volatile char junk[64 * 1024];
+  for (volatile char& c : junk) c = 0x5a;
+}
+
 TEST_F(LoadBitmapTest, DialogShowsTheBitmapFilterTitleAndPattern) {
   script.cancel = true;
+  DirtyTheStack();
   Command(IDM_LOAD_BITMAP);
   ASSERT_EQ(script.shown, 1);
   const lumette::FileDialogRequest& r = script.request;
+  // One pair, closed by an empty string.
+  EXPECT_EQ(r.filter_block, std::u16string(u"BMP file:\0*.BMP\0\0", 17));
   ASSERT_EQ(r.filters.size(), 1u);
   EXPECT_EQ(r.filters[0].first, u"BMP file:");
   EXPECT_EQ(r.filters[0].second, u"*.BMP");

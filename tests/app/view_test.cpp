@@ -59,6 +59,43 @@ TEST_F(ViewTest, CreationLeavesARecordWithAContextAndNoTexture) {
   EXPECT_EQ(viewport[3], outer.bottom - outer.top);
 }
 
+struct StateCase {
+  GLenum what;
+  GLint value;
+};
+
+// The state the scene relies on is set once with the context and stays:
+// texturing and the depth test (nearer or as near) on, lighting and culling
+// off, smooth shading, a black clear colour and depth 1, perspective-correct
+// texturing asked for; a paint, a resize and a new picture change none of it.
+TEST_F(ViewTest, TheContextKeepsTheSceneStateFromCreationOn) {
+  HWND view = CreateViewWindow();
+  for (const char* when : {"created", "after a picture, a paint and a resize"}) {
+    SCOPED_TRACE(when);
+    InViewContext in(view);
+    ASSERT_TRUE(in.ok());
+    EXPECT_TRUE(glIsEnabled(GL_TEXTURE_2D));
+    EXPECT_TRUE(glIsEnabled(GL_DEPTH_TEST));
+    EXPECT_FALSE(glIsEnabled(GL_LIGHTING));
+    EXPECT_FALSE(glIsEnabled(GL_CULL_FACE));
+    for (const StateCase c : {StateCase{GL_DEPTH_FUNC, GL_LEQUAL}, StateCase{GL_SHADE_MODEL, GL_SMOOTH},
+                              StateCase{GL_PERSPECTIVE_CORRECTION_HINT, GL_NICEST}}) {
+      GLint value = 0;
+      glGetIntegerv(c.what, &value);
+      EXPECT_EQ(value, c.value) << "state 0x" << std::hex << c.what;
+    }
+    std::array<GLfloat, 4> clear{};
+    glGetFloatv(GL_COLOR_CLEAR_VALUE, clear.data());
+    EXPECT_EQ(clear, (std::array<GLfloat, 4>{0, 0, 0, 0}));
+    GLfloat depth = 0;
+    glGetFloatv(GL_DEPTH_CLEAR_VALUE, &depth);
+    EXPECT_EQ(depth, 1.0f);
+    ShowQuadrants(view);
+    MoveWindow(view, 0, 0, 200, 170, TRUE);
+    Pump();
+  }
+}
+
 // The record is the one heap block a view holds: made at creation, freed at
 // destruction, whatever came and went in between.
 TEST_F(ViewTest, TheRecordIsTheViewsOneHeapBlockFromCreationToDestruction) {
@@ -206,14 +243,84 @@ std::vector<std::uint32_t> Sixteen() {
 
 struct TurnCase {
   float xrot, yrot;
-  const char* face;  // the face that then looks at the viewer
+  const char* face;  // the face that then looks at the viewer; null: askew
 };
+
+// The cube as its table above gives it, drawn by the test in the view's
+// context with all the state the scene needs set here (the 45 degree
+// projection of the outer size, the cube five units away, turned by the
+// angles, depth test, black): what the view must show, 0xRRGGBB from the
+// client area's lower left corner, row by row.
+std::vector<std::uint32_t> DrawnFromTheTable(HWND view, UINT texture, float xrot, float yrot) {
+  RECT outer, client;
+  GetWindowRect(view, &outer);
+  GetClientRect(view, &client);
+  const int width = outer.right - outer.left, height = outer.bottom - outer.top;
+  InViewContext in(view);
+  glPushAttrib(GL_ALL_ATTRIB_BITS);
+  glViewport(0, 0, width, height);
+  glMatrixMode(GL_PROJECTION);
+  glPushMatrix();
+  glLoadIdentity();
+  gluPerspective(45, float(width) / float(height), 0.1f, 100);
+  glMatrixMode(GL_MODELVIEW);
+  glPushMatrix();
+  glLoadIdentity();
+  glEnable(GL_TEXTURE_2D);
+  glEnable(GL_DEPTH_TEST);
+  glDepthFunc(GL_LEQUAL);
+  glClearColor(0, 0, 0, 0);
+  glClearDepth(1);
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  glTranslatef(0, 0, -5);
+  glRotatef(xrot, 1, 0, 0);
+  glRotatef(yrot, 0, 1, 0);
+  glBindTexture(GL_TEXTURE_2D, texture);
+  glBegin(GL_QUADS);
+  for (const RefFace& f : kCube)
+    for (const RefVertex& v : f.v) {
+      glTexCoord2f(v.s, v.t);
+      glVertex3f(v.x, v.y, v.z);
+    }
+  glEnd();
+  std::vector<std::uint8_t> rgba(static_cast<std::size_t>(client.right) * client.bottom * 4);
+  glPixelStorei(GL_PACK_ALIGNMENT, 1);
+  glReadPixels(0, 0, client.right, client.bottom, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+  glPopMatrix();
+  glMatrixMode(GL_PROJECTION);
+  glPopMatrix();
+  glMatrixMode(GL_MODELVIEW);
+  glPopAttrib();
+  std::vector<std::uint32_t> out;
+  for (std::size_t i = 0; i + 3 < rgba.size(); i += 4)
+    out.push_back(std::uint32_t{rgba[i]} << 16 | std::uint32_t{rgba[i + 1]} << 8 | rgba[i + 2]);
+  return out;
+}
+
+// The pixels of the view's front image that differ from `expected` (as
+// DrawnFromTheTable gives it), and the first of them.
+std::string Differences(HWND view, const std::vector<std::uint32_t>& expected) {
+  RECT client;
+  GetClientRect(view, &client);
+  int count = 0;
+  std::string first;
+  for (int y = 0; y < client.bottom; ++y)
+    for (int x = 0; x < client.right; ++x) {
+      const std::uint32_t want = expected[static_cast<std::size_t>(y) * client.right + x];
+      if (FrontPixel(view, x, y) == want) continue;
+      if (count++ == 0)
+        first = " first at (" + std::to_string(x) + ", " + std::to_string(y) +
+                "): " + std::to_string(FrontPixel(view, x, y)) + " instead of " + std::to_string(want);
+    }
+  return count == 0 ? "" : std::to_string(count) + " pixels differ;" + first;
+}
 
 // Each face in turn looks at the viewer: it must stand where a cube of edge
 // 2 five units away stands under a 45 degree field of view, square on the
 // screen whatever the view's proportions, centred on the viewport (the
 // outer size, from the client area's lower left corner), and carry the
-// whole picture as the face's four corners place it.
+// whole picture as the face's four corners place it. Then, and askew, every
+// pixel is the cube's as its table gives it.
 TEST_F(ViewTest, EachFaceShowsThePictureWhereTheCubeStands) {
   HWND view = OpenView();
   const std::vector<std::uint32_t> picture = Sixteen();  // rows from the top
@@ -227,18 +334,22 @@ TEST_F(ViewTest, EachFaceShowsThePictureWhereTheCubeStands) {
   // axis: 1/4 of the way to the edge of a 45 degree view is tan(22.5)...
   const double half = height / 2 * (1.0 / 4) / std::tan(22.5 * M_PI / 180);  // about 100 pixels
 
-  for (const TurnCase c : {TurnCase{0, 0, "front"}, TurnCase{0, 90, "left"}, TurnCase{0, 180, "back"},
-                           TurnCase{0, 270, "right"}, TurnCase{90, 0, "top"}, TurnCase{270, 0, "bottom"}}) {
-    SCOPED_TRACE(c.face);
-    // First a frame turned askew, so that nothing of it may be left over.
-    Record(view)->xrot = 35;
-    Record(view)->yrot = 55;
+  for (const TurnCase c :
+       {TurnCase{0, 0, "front"}, TurnCase{0, 90, "left"}, TurnCase{0, 180, "back"}, TurnCase{0, 270, "right"},
+        TurnCase{90, 0, "top"}, TurnCase{270, 0, "bottom"}, TurnCase{35, 55, nullptr},
+        TurnCase{160, 250, nullptr}, TurnCase{300, 120, nullptr}}) {
+    SCOPED_TRACE(::testing::Message() << (c.face ? c.face : "askew") << " at " << c.xrot << ", " << c.yrot);
+    // First a frame turned otherwise, so that nothing of it may be left over.
+    Record(view)->xrot = c.xrot + 20;
+    Record(view)->yrot = c.yrot + 40;
     InvalidateRect(view, NULL, TRUE);
     Pump();
     Record(view)->xrot = c.xrot;
     Record(view)->yrot = c.yrot;
     InvalidateRect(view, NULL, TRUE);
     Pump();
+    EXPECT_EQ(Differences(view, DrawnFromTheTable(view, Record(view)->texture, c.xrot, c.yrot)), "");
+    if (!c.face) continue;
 
     const RefFace* face = nullptr;
     for (const RefFace& f : kCube)
@@ -322,14 +433,13 @@ TEST_F(ViewTest, AViewWorksInItsOwnContextWhileAnothersIsCurrent) {
   EXPECT_EQ(PlaceIn(b).projection, b_place.projection) << "b's projection was changed";
   EXPECT_EQ(PlaceIn(b).viewport[2], b_place.viewport[2]);
 
-  SCOPED_TRACE("a painted, turned round");
+  SCOPED_TRACE("a painted, turned");
   MakeCurrent(b);
-  Record(a)->yrot = 180;
+  Record(a)->xrot = 35;
+  Record(a)->yrot = 55;
   InvalidateRect(a, NULL, TRUE);
   Pump();
-  const char* face = "none";
-  EXPECT_EQ(ShownQuadrants(a), ExpectedQuadrants(0, 180, &face));
-  EXPECT_STREQ(face, "back");
+  EXPECT_EQ(Differences(a, DrawnFromTheTable(a, Record(a)->texture, 35, 55)), "");
 
   SCOPED_TRACE("a's picture replaced");
   MakeCurrent(b);
