@@ -18,7 +18,8 @@
 #
 # The suite, in the order it runs, each part only if the one before passed:
 #   1. the application in-process (test_app, test_app_nogl: label app);
-#   2. the built program under Xvfb (label e2e: the scenarios that start it);
+#   2. the built program under Xvfb (label e2e: every scenario that starts it,
+#      so not e2e.install and e2e.samples);
 #   3. the Windows build under Wine (label windows; skips without MinGW-w64
 #      or Wine).
 # Left out: the platform layer's own tests, which never run the application;
@@ -99,7 +100,7 @@ suite() {
     fi
   done
   [ $in_process = 1 ] && return 0
-  if ! ctest --test-dir "$bld" -R '^e2e\.(windows|timer|dialog|icon|wm)$' -j "$jobs" --stop-on-failure \
+  if ! ctest --test-dir "$bld" -L '^e2e$' -E '^e2e\.(install|samples)$' -j "$jobs" --stop-on-failure \
     --timeout 120 --output-on-failure >>"$log" 2>&1; then
     failed_in=e2e
     return 1
