@@ -81,34 +81,66 @@ build() {
   cmake --build "$bld" -j "$jobs" --target "$@" >"$work/build.log" 2>&1
 }
 
-# The suite; 0 when every part passes. Its log goes to $work/suite.log, and
-# the part that failed into $failed_in.
-failed_in=""
+# The parts of the suite.
+gtest() {
+  QT_QPA_PLATFORM=offscreen timeout -k 5 "${MUTATE_TIMEOUT:-30}" "$bld/bin/$1" \
+    --gtest_filter="$2" --gtest_fail_fast --gtest_brief=1
+}
+e2e() {
+  ctest --test-dir "$bld" -L '^e2e$' -E '^e2e\.(install|samples)$' -j "$jobs" --stop-on-failure \
+    --timeout 120 --output-on-failure
+}
+windows() {
+  ctest --test-dir "$bld" -L '^windows$' --timeout 300 --output-on-failure
+}
+# The first test that failed in the log, or how the program ended.
+first_failure() {
+  local status=$1 test
+  test=$(grep -m1 -o '^\[  FAILED  \] [A-Za-z0-9_./]*' "$work/suite.log" | sed 's/.*\] //')
+  if [ -n "$test" ]; then echo "$test"
+  elif [ "$status" = 124 ]; then echo "timed out"
+  else echo "ended with $status"; fi
+}
+failed_tests() {
+  sed 's/^[0-9]*://' "$bld/Testing/Temporary/LastTestsFailed.log" 2>/dev/null | tr '\n' ' ' | sed 's/ $//'
+}
+
+# The suite; 0 when every part passes. Its log goes to $work/suite.log, what
+# failed into $failed_in, and the tests that failed once but not again into
+# $flaked. Each part's output is in braces, so that the shell's word of a
+# crash goes to the log too.
+#
+# The in-process tests but one run on a clock the test moves by hand: a
+# failure there is the change's. The whole program on the Qt backend, the
+# end-to-end scenarios and Wine run on the real clock, so a failure of
+# theirs counts only if the part fails again when run a second time. The
+# Qt backend's test comes last of the in-process ones: it waits for ticks in
+# real time, so it is the slowest to fail.
+failed_in="" flaked=""
 suite() {
-  local log=$work/suite.log
+  local log=$work/suite.log failed
   : >"$log"
-  failed_in=""
-  # The whole program on the Qt backend last: it waits for ticks in real
-  # time, so it is the slowest to fail.
-  local run
-  for run in "test_app -DesktopTest.*" "test_app_nogl *" "test_app DesktopTest.*"; do
-    # In braces, so that the shell's word of a crash goes to the log too.
-    if ! { QT_QPA_PLATFORM=offscreen timeout -k 5 "${MUTATE_TIMEOUT:-30}" "$bld/bin/${run% *}" \
-      --gtest_filter="${run#* }" --gtest_fail_fast --gtest_brief=1; } >>"$log" 2>&1; then
-      failed_in=${run% *}
-      return 1
+  failed_in="" flaked=""
+  local run status
+  for run in "test_app -DesktopTest.*" "test_app_nogl *"; do
+    { gtest "${run% *}" "${run#* }"; } >>"$log" 2>&1 && continue
+    status=$?
+    failed_in="${run% *} ($(first_failure $status))"
+    return 1
+  done
+  if ! { gtest test_app 'DesktopTest.*'; } >>"$log" 2>&1; then
+    { gtest test_app 'DesktopTest.*'; } >>"$log" 2>&1 || { failed_in="test_app ($(first_failure $?))"; return 1; }
+    flaked=DesktopTest
+  fi
+  [ $in_process = 1 ] && return 0
+  local part
+  for part in e2e windows; do
+    if ! { $part; } >>"$log" 2>&1; then
+      failed=$(failed_tests)
+      { $part; } >>"$log" 2>&1 || { failed_in="$part ($failed)"; return 1; }
+      flaked="${flaked:+$flaked }$failed"
     fi
   done
-  [ $in_process = 1 ] && return 0
-  if ! ctest --test-dir "$bld" -L '^e2e$' -E '^e2e\.(install|samples)$' -j "$jobs" --stop-on-failure \
-    --timeout 120 --output-on-failure >>"$log" 2>&1; then
-    failed_in=e2e
-    return 1
-  fi
-  if ! ctest --test-dir "$bld" -L '^windows$' --timeout 300 --output-on-failure >>"$log" 2>&1; then
-    failed_in=windows
-    return 1
-  fi
   return 0
 }
 
@@ -149,12 +181,15 @@ say "mutate: $total changes made from the source ($(elapsed))"
 caught=0 not_caught=0 explained=0 unbuilt=0 tried=0 stale=0
 current=""
 results=$work/results.tsv
+logs=$work/logs
 : >"$results"
+rm -rf "$logs"
+mkdir -p "$logs"
 while IFS=$'\t' read -r n rel name; do
   [ -n "$pattern" ] && [[ $name != *"$pattern"* ]] && continue
   if [ -n "${is_explained[$name]+x}" ] && [ $all = 0 ]; then
     explained=$((explained + 1))
-    printf 'explained\t%s\n' "$name" >>"$results"
+    printf 'explained\t%s\t%s\n' "$n" "$name" >>"$results"
     continue
   fi
   if [ -n "$current" ] && [ "$current" != "$rel" ]; then
@@ -163,15 +198,19 @@ while IFS=$'\t' read -r n rel name; do
   current=$rel
   cp "$changes/$n" "$tree/$rel"
   tried=$((tried + 1))
+  flaked=""
   if ! build "${targets[@]}"; then
     verdict="caught by the build"
     unbuilt=$((unbuilt + 1))
+    cp "$work/build.log" "$logs/$n.log"
   elif ! suite; then
     verdict="caught by $failed_in"
   else
     verdict="not caught"
   fi
-  printf '%s\t%s\n' "$verdict" "$name" >>"$results"
+  [ -f "$work/suite.log" ] && [ "$verdict" != "caught by the build" ] && cp "$work/suite.log" "$logs/$n.log"
+  [ -n "$flaked" ] && say "mutate: $flaked failed once, then passed, with: $name"
+  printf '%s\t%s\t%s\n' "$verdict" "$n" "$name" >>"$results"
   if [ "$verdict" = "not caught" ]; then
     if [ -n "${is_explained[$name]+x}" ]; then
       explained=$((explained + 1))
@@ -192,7 +231,7 @@ while IFS=$'\t' read -r n rel name; do
 done <"$changes/list.tsv"
 [ -n "$current" ] && cp "$work/pristine/$current" "$tree/$current"
 
-say "mutate: $tried changes tried in $(elapsed); results in $results"
+say "mutate: $tried changes tried in $(elapsed); results in $results, each one's log in $logs/"
 [ $unbuilt -gt 0 ] && say "$unbuilt of the caught changes did not build"
 [ $stale -gt 0 ] && say "$stale explained changes were caught: their explanations are out of date"
 say "$explained not caught but explained in tools/mutate.explained"
