@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "window/backend.h"
+
 namespace lumette::gl {
 namespace {
 
@@ -235,6 +237,7 @@ void Copier::run() {
       if (frame->failed_) broken_ = true;
     }
     changed_.notify_all();
+    backend().frame_arrived();
   }
   for (const Reader& r : readers_) eglDestroyContext(display_->handle(), r.context);
   readers_.clear();

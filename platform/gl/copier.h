@@ -48,6 +48,8 @@ class FrameCopy final : public FrameInFlight {
 
   // Waits until the pixels are in; reads them here when nobody else will.
   void wait() override;
+  bool arrived() override { return stage_ == Stage::done; }
+  bool coming() override { return stage_ != Stage::done && stage_ != Stage::unread; }
   // The surface goes: a frame not read yet is dropped, one being read is
   // waited for.
   void abandon();

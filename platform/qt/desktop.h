@@ -19,6 +19,7 @@
 #include "window/core.h"
 #include "window/window.h"
 
+class QAbstractEventDispatcher;
 class QApplication;
 class QMenu;
 class QMenuBar;
@@ -76,6 +77,10 @@ struct BackendState {
   int menu_busy = 0;                         // > 0 while a menu is being filled
   std::vector<QPointer<QWidget>> graveyard;  // widgets to delete at a safe point
   std::vector<HWND> dirty_menu_bars;
+  // Windows whose newest frame is still on its way into the front image:
+  // shown once it is in (show_arrived_frames), so that no paint waits.
+  std::vector<HWND> frames_coming;
+  QAbstractEventDispatcher* dispatcher = nullptr;  // the GUI thread's, for wakeUp()
   // Popups on screen, with the model they show, so that they follow changes
   // made while they are open.
   struct OpenMenu {

@@ -61,6 +61,7 @@
 //      fractional ratio Qt places widgets in whole logical pixels (and gives
 //      the screen's size in them), so a window may stand a device pixel or
 //      two off its model rect.
+#include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QLayout>
 #include <QMenuBar>
@@ -145,14 +146,32 @@ const QMargins& subwindow_margins() {
 
 namespace {
 
+// Windows whose newest frame has arrived get repainted. Before the loop
+// waits, so does a window whose frame is still in its surface (nothing
+// else will read it; its paint does); a frame read off the GUI thread
+// wakes the wait when it is in.
+void show_arrived_frames(bool waiting) {
+  auto& coming = backend_state().frames_coming;
+  std::erase_if(coming, [waiting](HWND hwnd) {
+    Window* w = window_of(hwnd);
+    NativeWindow* nw = w ? native_of(*w) : nullptr;
+    if (!nw || !nw->client) return true;
+    FrameInFlight* frame = w->front.in_flight.get();
+    if (frame && !frame->arrived() && (!waiting || frame->coming())) return false;
+    nw->client->update();
+    return true;
+  });
+}
+
 // Between the application's messages: the safe point to delete what died
 // and rebuild menu bars that changed while a menu was open.
-void at_safe_point() {
+void at_safe_point(bool waiting = false) {
   auto& s = backend_state();
   if (s.reporting) return;
   flush_graveyard();
   flush_menu_bars();
   refresh_open_menus();
+  show_arrived_frames(waiting);
   // deleteLater() outside an event loop needs this to ever happen.
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
@@ -388,7 +407,7 @@ class DesktopBackend final : public Backend {
 
   void wait(std::int64_t deadline_ms) override {
     auto& s = backend_state();
-    at_safe_point();
+    at_safe_point(true);
     if (deadline_ms >= 0) {
       const std::int64_t ms = deadline_ms - now_ms();
       if (ms <= 0) return;
@@ -403,6 +422,12 @@ class DesktopBackend final : public Backend {
   // Nothing to do: a message is only ever posted on this thread, and the
   // dispatcher returns to GetMessageW after the event whose handler posted it.
   void wake() override {}
+
+  // From the copier's thread: only wakes the GUI thread's dispatcher, which
+  // is thread-safe; the frame is shown from show_arrived_frames().
+  void frame_arrived() override {
+    if (QAbstractEventDispatcher* d = backend_state().dispatcher) d->wakeUp();
+  }
 
   RECT desktop_rect() override {
     QScreen* screen = QGuiApplication::primaryScreen();
@@ -541,7 +566,16 @@ class DesktopBackend final : public Backend {
   }
 
   void front_image_changed(Window& w) override {
-    if (NativeWindow* nw = native_of(w); nw && nw->client) nw->client->update();
+    NativeWindow* nw = native_of(w);
+    if (!nw || !nw->client) return;
+    if (w.front.in_flight && !w.front.in_flight->arrived()) {
+      // Painted once its pixels are in, so that the paint does not wait
+      // for them.
+      auto& coming = backend_state().frames_coming;
+      if (std::find(coming.begin(), coming.end(), w.handle) == coming.end()) coming.push_back(w.handle);
+      return;
+    }
+    nw->client->update();
   }
 
   bool begin_file_dialog(const FileDialogRequest& request,

@@ -146,6 +146,7 @@ bool start(int& argc, char** argv, std::string& why) {
   // entry, by the desktop file's name.
   QApplication::setWindowIcon(s.app_icon);
   QGuiApplication::setDesktopFileName(QStringLiteral("lumette"));
+  s.dispatcher = QCoreApplication::eventDispatcher();
   s.backend = make_desktop_backend();
   set_backend(s.backend.get());
   return true;
@@ -163,6 +164,8 @@ void stop() {
   s.deadline.reset();
   s.router.reset();
   s.dirty_menu_bars.clear();
+  s.frames_coming.clear();
+  s.dispatcher = nullptr;
   s.metrics = Metrics{};
   s.device_ratio = 1.0;
   s.app_icon = QIcon();

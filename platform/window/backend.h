@@ -113,6 +113,10 @@ class Backend {
   virtual void wait(std::int64_t deadline_ms) = 0;
   // Tells a wait() in progress to return (a message was posted).
   virtual void wake() {}
+  // A window's newest frame arrived in its front image off the GUI thread
+  // (FrameInFlight::coming). Called on that other thread: it may do no more
+  // than wake a wait() in progress.
+  virtual void frame_arrived() {}
 
   virtual RECT desktop_rect() = 0;
   virtual Insets nonclient_insets(const Window& window) = 0;

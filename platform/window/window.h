@@ -38,6 +38,11 @@ struct Insets {
 struct FrameInFlight {
   virtual ~FrameInFlight() = default;
   virtual void wait() = 0;
+  // Whether the pixels are in: wait() would return at once.
+  virtual bool arrived() = 0;
+  // Whether they are being read off the GUI thread: they arrive with
+  // nothing done here, and Backend::frame_arrived() says when.
+  virtual bool coming() = 0;
 };
 
 // What a window with a pixel format shows: the last frame SwapBuffers

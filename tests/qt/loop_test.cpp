@@ -6,6 +6,7 @@
 #include <QTimer>
 #include <atomic>
 #include <chrono>
+#include <memory>
 #include <thread>
 
 #include "fixture.h"
@@ -124,6 +125,60 @@ TEST_F(Loop, AFrontImageUnderAnotherWindowIsShownWithoutQtsThreadPool) {
   const QImage shot = qt::native_of(frame)->frame->grab().toImage();
   const QPoint corner = client_widget(under)->mapTo(qt::native_of(frame)->frame, QPoint(2, 2));
   EXPECT_EQ(shot.pixel(corner), 0xff2060a0u);
+}
+
+// A frame on its way into a front image, moved by hand.
+struct FakeFrame : FrameInFlight {
+  bool in = false, read_elsewhere = false;
+  int waits = 0;  // calls that had to wait (or to read) for the pixels
+  void wait() override {
+    if (!in) ++waits;
+    in = true;
+  }
+  bool arrived() override { return in; }
+  bool coming() override { return read_elsewhere && !in; }
+};
+
+// A frame still on its way is painted once it is in, and the paint never
+// waits for it; a frame nobody else reads is read before the loop sleeps.
+TEST_F(Loop, AFrameOnItsWayIsShownOnceItArrives) {
+  HWND a = child(u"A", 0, 0, 200, 160);
+  Window* w = window_of(a);
+  ASSERT_TRUE(w);
+  QWidget* shown = client_widget(a);
+  w->front.width = 40;
+  w->front.height = 30;
+  ASSERT_TRUE(w->front.pixels.assign(40 * 30, 0xff2060a0u));
+  pump();
+  int paints = 0;
+  struct PaintCounter : QObject {
+    int* paints;
+    explicit PaintCounter(int* p) : paints(p) {}
+    bool eventFilter(QObject*, QEvent* e) override {
+      if (e->type() == QEvent::Paint) ++*paints;
+      return false;
+    }
+  } counter(&paints);
+  shown->installEventFilter(&counter);
+
+  for (const bool elsewhere : {true, false}) {
+    SCOPED_TRACE(elsewhere ? "read off the GUI thread" : "left in its surface");
+    auto frame = std::make_shared<FakeFrame>();
+    frame->read_elsewhere = elsewhere;
+    w->front.in_flight = frame;
+    ++w->front.serial;
+    backend().front_image_changed(*w);
+    pump();
+    EXPECT_EQ(paints, 0) << "painted before its pixels were in";
+    EXPECT_EQ(frame->waits, 0) << "waited for a frame on its way";
+    if (elsewhere) frame->in = true;  // the copier is done: it wakes the loop
+    backend().wait(backend().now_ms() + 20);
+    pump();
+    EXPECT_GT(paints, 0) << "the frame was never shown";
+    EXPECT_EQ(frame->waits, elsewhere ? 0 : 1);
+    paints = 0;
+  }
+  shown->removeEventFilter(&counter);
 }
 
 TEST_F(Loop, APlainChildWindowIsAWidgetAtItsRect) {
