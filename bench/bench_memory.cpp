@@ -24,6 +24,7 @@
 #include "texture/texture.h"
 #include "view/view.h"
 #include "win32.h"
+#include "window/window.h"
 
 namespace {
 
@@ -104,6 +105,9 @@ int main(int argc, char** argv) {
   // big picture's cost and not the first use of the paths it takes.
   ReplaceViewTexture(view, wide_small.c_str());
   Pump();
+  // Its frame in the front image, as the desktop shows it: read lazily,
+  // it would land in what follows.
+  lumette::window_of(view)->front.settle();
 
   const long long before = StatusBytes("VmRSS");
   const bool peak_known = ResetPeak();
