@@ -13,15 +13,6 @@
 namespace lumette::gl {
 namespace {
 
-bool current_has_extension(const char* name) {
-  const char* list = reinterpret_cast<const char*>(glGetString(GL_EXTENSIONS));
-  if (!list) return false;
-  const std::size_t length = std::strlen(name);
-  for (const char* p = list; (p = std::strstr(p, name)) != nullptr; p += length)
-    if ((p == list || p[-1] == ' ') && (p[length] == ' ' || p[length] == '\0')) return true;
-  return false;
-}
-
 // Sets every pixel's alpha to 0xff, eight at a time (which the compiler
 // turns into vector operations).
 void make_opaque(std::uint32_t* pixels, std::size_t count) {
@@ -176,14 +167,7 @@ EGLContext Copier::bind_reader(EGLConfig config, EGLSurface surface, bool& pack_
   for (Reader& r : readers_)
     if (r.config == config) reader = &r;
   if (!reader) {
-    EGLContext context = EGL_NO_CONTEXT;
-    if (display_->create_context_khr()) {
-      const EGLint compatibility[] = {EGL_CONTEXT_OPENGL_PROFILE_MASK_KHR,
-                                      EGL_CONTEXT_OPENGL_COMPATIBILITY_PROFILE_BIT_KHR, EGL_NONE};
-      context = eglCreateContext(display_->handle(), config, EGL_NO_CONTEXT, compatibility);
-    }
-    if (context == EGL_NO_CONTEXT)
-      context = eglCreateContext(display_->handle(), config, EGL_NO_CONTEXT, nullptr);
+    EGLContext context = create_egl_context(*display_, config);
     if (context == EGL_NO_CONTEXT) return EGL_NO_CONTEXT;
     try {
       readers_.push_back(Reader{config, context, -1});
@@ -194,7 +178,7 @@ EGLContext Copier::bind_reader(EGLConfig config, EGLSurface surface, bool& pack_
     reader = &readers_.back();
   }
   if (!eglMakeCurrent(display_->handle(), surface, surface, reader->context)) return EGL_NO_CONTEXT;
-  if (reader->pack_invert < 0) reader->pack_invert = current_has_extension("GL_MESA_pack_invert");
+  if (reader->pack_invert < 0) reader->pack_invert = has_gl_extension("GL_MESA_pack_invert");
   pack_invert = reader->pack_invert > 0;
   return reader->context;
 }

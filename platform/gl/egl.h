@@ -157,6 +157,12 @@ Display* display();
 // Makes nothing current and forgets the current context.
 void release_current();
 
+// Whether the current context has an OpenGL extension.
+bool has_gl_extension(const char* name);
+// A new context of desktop OpenGL, compatibility profile where the display
+// can say so, sharing nothing; EGL_NO_CONTEXT when none can be made.
+EGLContext create_egl_context(const Display& display, EGLConfig config);
+
 // Creates a pbuffer of the given size (at least 1 x 1) for a config.
 std::unique_ptr<EglSurface> make_pbuffer(const std::shared_ptr<Display>& display, EGLConfig config, int width,
                                          int height);

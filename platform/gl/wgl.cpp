@@ -87,27 +87,6 @@ Window* window_of_dc(HDC dc) {
   return d ? window_of(d->window) : nullptr;
 }
 
-bool has_gl_extension(const char* name) {
-  const char* list = reinterpret_cast<const char*>(glGetString(GL_EXTENSIONS));
-  if (!list) return false;
-  const std::size_t length = std::strlen(name);
-  for (const char* p = list; (p = std::strstr(p, name)) != nullptr; p += length) {
-    if ((p == list || p[-1] == ' ') && (p[length] == ' ' || p[length] == '\0')) return true;
-  }
-  return false;
-}
-
-EGLContext create_egl_context(const Display& display, EGLConfig config) {
-  eglBindAPI(EGL_OPENGL_API);  // per thread; someone else may have bound another API
-  if (display.create_context_khr()) {
-    const EGLint compatibility[] = {EGL_CONTEXT_OPENGL_PROFILE_MASK_KHR,
-                                    EGL_CONTEXT_OPENGL_COMPATIBILITY_PROFILE_BIT_KHR, EGL_NONE};
-    EGLContext context = eglCreateContext(display.handle(), config, EGL_NO_CONTEXT, compatibility);
-    if (context != EGL_NO_CONTEXT) return context;
-  }
-  return eglCreateContext(display.handle(), config, EGL_NO_CONTEXT, nullptr);
-}
-
 // What the driver takes for a surface's colour and depth-stencil buffers:
 // it lays them out in whole tiles of 64 x 64 pixels. With a margin.
 std::size_t surface_bytes(int width, int height) {
