@@ -5,7 +5,7 @@
 # its reference (in a random order), printed with its spread (lowest to
 # highest); a ratio's spread is that of the repetitions' own ratios. A
 # figure whose spread reaches both sides of its goal says "straddles": it
-# is no pass. Takes about twelve minutes; LUMETTE_BENCH=short about four,
+# is no pass. Takes about eleven minutes; LUMETTE_BENCH=short about five,
 # with shorter windows (the table says which).
 #
 #   LUMETTE_BUILD       build folder to take the programs from (default: build)
