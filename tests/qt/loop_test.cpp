@@ -148,7 +148,7 @@ TEST_F(Loop, AFrameOnItsWayIsShownOnceItArrives) {
   QWidget* shown = client_widget(a);
   w->front.width = 40;
   w->front.height = 30;
-  ASSERT_TRUE(w->front.pixels.assign(40 * 30, 0xff2060a0u));
+  ASSERT_TRUE(w->front.pixels.assign(std::size_t{40} * 30, 0xff2060a0u));
   pump();
   int paints = 0;
   struct PaintCounter : QObject {
