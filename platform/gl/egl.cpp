@@ -77,9 +77,11 @@ std::shared_ptr<Display> Display::open() {
   return result;
 }
 
+// The EGL display itself is left initialised: terminating it unloads Mesa's
+// driver, and what the driver allocated once for the process is then lost
+// (LeakSanitizer reports it). Initialising it again later is a no-op.
 Display::~Display() {
   eglMakeCurrent(display_, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
-  eglTerminate(display_);
 }
 
 // Offers every single-sample, fixed-point RGB config that desktop OpenGL can
@@ -216,8 +218,8 @@ State::State() = default;
 State::~State() = default;
 
 // Never destroyed: objects of the handle table may be destroyed as late as
-// the process's own exit and still need it. The display it holds is
-// terminated by the last owner letting go, or by the exit itself.
+// the process's own exit and still need it. The display it holds goes with
+// the exit.
 State& state() {
   static State* s = new State;
   return *s;

@@ -33,8 +33,8 @@ struct PixelFormat {
 };
 
 // An initialised EGL display with the desktop OpenGL API bound. Shared by
-// every context and surface made on it, so it is terminated only after the
-// last of them is gone.
+// every context and surface made on it, so it is let go of only after the
+// last of them is gone (the EGL display stays initialised: egl.cpp).
 class Display {
  public:
   // The display the process uses: Mesa's surfaceless platform where there
