@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "testing.h"
 #include "window/backend.h"
 
 namespace lumette::gl {
@@ -96,14 +97,14 @@ void FrameCopy::abandon() {
   copier_->changed_.wait(lock, [this] { return stage_ == Stage::done; });
 }
 
-void FrameCopy::copy() {
+void FrameCopy::copy(std::vector<CopierReader>& readers) {
   if (fence_ != EGL_NO_SYNC) {
     // The GUI thread's context flushed the frame; this waits for the
     // driver's threads to have drawn it.
     eglClientWaitSync(display_, fence_, 0, EGL_FOREVER);
   }
   bool pack_invert = false;
-  if (copier_->bind_reader(config_, egl_surface_, pack_invert) == EGL_NO_CONTEXT) {
+  if (copier_->bind_reader(readers, config_, egl_surface_, pack_invert) == EGL_NO_CONTEXT) {
     failed_ = true;
     return;
   }
@@ -111,7 +112,11 @@ void FrameCopy::copy() {
   eglMakeCurrent(display_, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
 }
 
-// ---------------------------------------------------------------- the thread
+// ---------------------------------------------------------------- the threads
+
+unsigned copier_threads() {
+  return std::clamp(std::thread::hardware_concurrency() / 4, 1u, 4u);
+}
 
 Copier* Copier::get(const std::shared_ptr<Display>& display) {
   State& s = state();
@@ -131,8 +136,18 @@ void Copier::shut_down() {
   state().copier.reset();
 }
 
+// Throws when not even one thread can be started; runs on those that could.
 Copier::Copier(std::shared_ptr<Display> display) : display_(std::move(display)) {
-  thread_ = std::thread([this] { run(); });
+  const unsigned wanted = state().copier_threads ? state().copier_threads : copier_threads();
+  threads_.reserve(wanted);
+  for (unsigned i = 0; i < wanted; ++i) {
+    try {
+      threads_.emplace_back([this] { run(); });
+    } catch (...) {
+      if (threads_.empty()) throw;
+      break;
+    }
+  }
 }
 
 Copier::~Copier() {
@@ -141,7 +156,7 @@ Copier::~Copier() {
     stopping_ = true;
   }
   changed_.notify_all();
-  if (thread_.joinable()) thread_.join();
+  for (std::thread& t : threads_) t.join();
 }
 
 void Copier::queue(const std::shared_ptr<FrameCopy>& frame) {
@@ -157,25 +172,26 @@ void Copier::queue(const std::shared_ptr<FrameCopy>& frame) {
 void Copier::surface_gone() {
   {
     std::lock_guard<std::mutex> lock(mutex_);
-    purge_ = true;
+    ++purges_;
   }
   changed_.notify_all();
 }
 
-EGLContext Copier::bind_reader(EGLConfig config, EGLSurface surface, bool& pack_invert) {
-  Reader* reader = nullptr;
-  for (Reader& r : readers_)
+EGLContext Copier::bind_reader(std::vector<CopierReader>& readers, EGLConfig config, EGLSurface surface,
+                               bool& pack_invert) {
+  CopierReader* reader = nullptr;
+  for (CopierReader& r : readers)
     if (r.config == config) reader = &r;
   if (!reader) {
     EGLContext context = create_egl_context(*display_, config);
     if (context == EGL_NO_CONTEXT) return EGL_NO_CONTEXT;
     try {
-      readers_.push_back(Reader{config, context, -1});
+      readers.push_back(CopierReader{config, context, -1});
     } catch (...) {
       eglDestroyContext(display_->handle(), context);
       return EGL_NO_CONTEXT;
     }
-    reader = &readers_.back();
+    reader = &readers.back();
   }
   if (!eglMakeCurrent(display_->handle(), surface, surface, reader->context)) return EGL_NO_CONTEXT;
   if (reader->pack_invert < 0) reader->pack_invert = has_gl_extension("GL_MESA_pack_invert");
@@ -183,20 +199,28 @@ EGLContext Copier::bind_reader(EGLConfig config, EGLSurface surface, bool& pack_
   return reader->context;
 }
 
+// One copier thread: its own contexts, one per config, touched by it alone.
 void Copier::run() {
   eglBindAPI(EGL_OPENGL_API);
+  std::vector<CopierReader> readers;
+  std::uint64_t purged = 0;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    purged = purges_;
+  }
   for (;;) {
     std::shared_ptr<FrameCopy> frame;
     bool purge = false;
     {
       std::unique_lock<std::mutex> lock(mutex_);
-      changed_.wait(lock, [this] { return stopping_ || purge_ || !waiting_.empty(); });
-      purge = std::exchange(purge_, false);
+      changed_.wait(lock, [&] { return stopping_ || purges_ != purged || !waiting_.empty(); });
+      purge = purges_ != purged;
+      purged = purges_;
     }
     if (purge && display_->surfaceless_context()) {
       // Mesa lets a context go of the buffers of surfaces destroyed since
       // it was last made current, when it is made current.
-      for (const Reader& r : readers_) {
+      for (const CopierReader& r : readers) {
         eglMakeCurrent(display_->handle(), EGL_NO_SURFACE, EGL_NO_SURFACE, r.context);
         eglMakeCurrent(display_->handle(), EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
       }
@@ -212,7 +236,7 @@ void Copier::run() {
       if (frame->stage_ != FrameCopy::Stage::queued) continue;  // abandoned
       frame->stage_ = FrameCopy::Stage::copying;
     }
-    frame->copy();
+    frame->copy(readers);
     {
       std::lock_guard<std::mutex> lock(mutex_);
       frame->stage_ = FrameCopy::Stage::done;
@@ -223,8 +247,7 @@ void Copier::run() {
     changed_.notify_all();
     backend().frame_arrived();
   }
-  for (const Reader& r : readers_) eglDestroyContext(display_->handle(), r.context);
-  readers_.clear();
+  for (const CopierReader& r : readers) eglDestroyContext(display_->handle(), r.context);
   eglReleaseThread();
 }
 
@@ -246,3 +269,7 @@ void queue_handed(ClientSurface* left, Copier* copier) {
 }
 
 }  // namespace lumette::gl
+
+void lumette::testing::set_copier_threads(unsigned count) {
+  gl::state().copier_threads = count;
+}

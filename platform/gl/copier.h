@@ -5,9 +5,11 @@
 // thread idle while the driver draws and the driver idle while the GUI
 // thread reads, view after view. Instead SwapBuffers marks the frame with a
 // fence and leaves it in the surface ("unread"). When the GUI thread lets
-// go of the surface (makes another current, or none), a thread of the
-// layer's own reads it there with a context of its own, while the GUI
-// thread goes on with the next window. A surface the GUI thread keeps bound
+// go of the surface (makes another current, or none), one of the layer's
+// own threads reads it there with a context of its own, while the GUI
+// thread goes on with the next window. Reading is a copy bound by memory
+// more than by the processor: a few threads (copier_threads()) share the
+// frames, so that many views' frames are read as fast as they are drawn. A surface the GUI thread keeps bound
 // is read on the GUI thread the moment its pixels are needed: before
 // anything is drawn into it again, or when the backend shows it.
 //
@@ -35,6 +37,14 @@ namespace lumette::gl {
 
 class Copier;
 
+// One copier thread's context for surfaces of a config, and whether it
+// reads rows top first (-1: not asked yet).
+struct CopierReader {
+  EGLConfig config;
+  EGLContext context;
+  int pack_invert;
+};
+
 // One frame of one surface, from SwapBuffers until it is in the front image.
 class FrameCopy final : public FrameInFlight {
  public:
@@ -60,7 +70,7 @@ class FrameCopy final : public FrameInFlight {
   friend void hand_over(ClientSurface* leaving, Copier*& copier);
   enum class Stage { unread, handed, queued, copying, done };
 
-  void copy();  // on the copier's thread
+  void copy(std::vector<CopierReader>& readers);  // on a copier thread
 
   ClientSurface* surface_;  // valid until done: the surface waits for it
   std::uint32_t* pixels_;
@@ -77,13 +87,17 @@ class FrameCopy final : public FrameInFlight {
   bool failed_ = false;
 };
 
-// The thread that reads surfaces let go of.
+// How many threads the copier runs on this machine: a quarter of its
+// processors, at least one and at most four.
+unsigned copier_threads();
+
+// The threads that read surfaces let go of.
 class Copier {
  public:
   // The process's copier, started on first use; null where no thread could
   // be started (then it is not tried again), or once a copy failed.
   static Copier* get(const std::shared_ptr<Display>& display);
-  // Stops and joins it, after every frame handed to it was read.
+  // Stops and joins its threads, after every frame handed to it was read.
   static void shut_down();
   ~Copier();
 
@@ -95,25 +109,18 @@ class Copier {
   friend class FrameCopy;
   explicit Copier(std::shared_ptr<Display> display);
   void run();
-  // The thread's context for surfaces of a config, current on `surface`.
-  EGLContext bind_reader(EGLConfig config, EGLSurface surface, bool& pack_invert);
+  // A thread's context for surfaces of a config, current on `surface`.
+  EGLContext bind_reader(std::vector<CopierReader>& readers, EGLConfig config, EGLSurface surface,
+                         bool& pack_invert);
 
   std::shared_ptr<Display> display_;
   std::mutex mutex_;
   std::condition_variable changed_;
   std::deque<std::shared_ptr<FrameCopy>> waiting_;
   bool stopping_ = false;
-  bool purge_ = false;  // surface_gone() since the thread last purged
+  std::uint64_t purges_ = 0;  // calls of surface_gone(); each thread purges when it sees a new one
   std::atomic<bool> broken_{false};
-  // The thread's own contexts, one per config, and whether each reads rows
-  // top first (-1: not asked yet). Touched by the thread alone.
-  struct Reader {
-    EGLConfig config;
-    EGLContext context;
-    int pack_invert;
-  };
-  std::vector<Reader> readers_;
-  std::thread thread_;
+  std::vector<std::thread> threads_;
 };
 
 // Called by the GUI thread around every change of what is current: before
