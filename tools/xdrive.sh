@@ -313,18 +313,21 @@ xd_open_menu() {
   local title=$1 g
   xdotool mousemove "${XD_TITLES[title - 1]}" "$XD_TITLE_Y" click 1
   xd_until 5 _xd_find_popup || xd_fail "menu $title did not open"
-  g=$(xdotool getwindowgeometry --shell "$XD_POPUP")
-  eval "$(echo "$g" | grep -E '^(X|Y|WIDTH|HEIGHT)=')"
-  XD_PX=$X XD_PY=$Y XD_PW=$WIDTH XD_PH=$HEIGHT
-  # Read the entries once two screenshots in a row agree on them, so that a
-  # popup still being painted is not taken at its word.
-  local before="" i
+  # Read the entries once two readings in a row agree on the popup's place
+  # and size and on its entries, so that a popup still being laid out or
+  # painted (the window list's entries come in as it opens) is not taken at
+  # its word.
+  local before="" now i
   XD_ITEMS=()
   for ((i = 0; i < 40; i++)); do
+    g=$(xdotool getwindowgeometry --shell "$XD_POPUP")
+    eval "$(echo "$g" | grep -E '^(X|Y|WIDTH|HEIGHT)=')"
+    XD_PX=$X XD_PY=$Y XD_PW=$WIDTH XD_PH=$HEIGHT
     xd_shot "$XD_WORK/menu.png"
     _xd_menu_rows
-    [ ${#XD_ITEMS[@]} -gt 0 ] && [ "${XD_ITEMS[*]}" = "$before" ] && break
-    before="${XD_ITEMS[*]}"
+    now="$XD_PX,$XD_PY ${XD_PW}x$XD_PH: ${XD_ITEMS[*]}"
+    [ ${#XD_ITEMS[@]} -gt 0 ] && [ "$now" = "$before" ] && break
+    before=$now
     sleep 0.05
   done
   xd_log "menu $title at $XD_PX,$XD_PY ${XD_PW}x$XD_PH, entries at y ${XD_ITEMS[*]}"
