@@ -33,11 +33,21 @@ for tool in jq shuf; do
 done
 
 work=$(mktemp -d /tmp/lumette-bench-XXXXXX)
-xvfb_pids=()
+# The private X servers, one pid a line. A file, not a variable: start_xvfb
+# runs in a command substitution, whose variables die with it.
+xvfb_pids=$work/xvfb.pids
 # shellcheck disable=SC2317  # called by the trap
 cleanup() {
-  local pid
-  for pid in "${xvfb_pids[@]}"; do kill "$pid" 2>/dev/null && wait "$pid" 2>/dev/null; done
+  local pid i
+  if [ -f "$xvfb_pids" ]; then
+    while read -r pid; do
+      kill "$pid" 2>/dev/null || continue
+      for ((i = 0; i < 50; i++)); do
+        kill -0 "$pid" 2>/dev/null || break
+        sleep 0.1
+      done
+    done <"$xvfb_pids"
+  fi
   rm -rf "$work"
 }
 trap cleanup EXIT
@@ -96,15 +106,16 @@ ratios() { awk 'NR == FNR { a[$1] = $2; next } ($1 in a) && $2 > 0 { print a[$1]
 
 start_xvfb() { # WIDTHxHEIGHT: starts a private server, prints its display
   command -v Xvfb >/dev/null || return 1
-  local fd_file n='' i
+  local fd_file n='' i pid
   fd_file=$(mktemp "$work/display.XXXXXX")
   # Xvfb picks a free display and writes its number to fd 3.
   Xvfb -displayfd 3 -br -nolisten tcp -screen 0 "${1}x24" 3>"$fd_file" >>"$work/xvfb.log" 2>&1 &
-  xvfb_pids+=($!)
+  pid=$!
+  echo "$pid" >>"$xvfb_pids"
   for ((i = 0; i < 100; i++)); do
     n=$(tr -dc 0-9 <"$fd_file")
     [ -n "$n" ] && break
-    kill -0 "${xvfb_pids[-1]}" 2>/dev/null || return 1
+    kill -0 "$pid" 2>/dev/null || return 1
     sleep 0.1
   done
   [ -n "$n" ] && echo ":$n"
