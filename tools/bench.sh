@@ -289,6 +289,18 @@ view_run() { # who display rep [args...]: one run, its JSON line kept
 # "rep value" lines of a field for one program in one scene.
 view_values() { jq -r --arg w "$1" --arg s "$2" "select(.who == \$w and .scene == \$s) | \"\\(.rep) \\($3)\"" "$views_json"; }
 view_stats() { view_values "$@" | awk '{ print $2 }' | stats; }
+# A row of the views' figure FIELD (divided by DIVISOR) beside the peer's,
+# and their ratio: judged against at most GOAL x at 64 views, a reference
+# at fewer. Reads $scene and $views.
+peer_ratio_row() { # LABEL FIELD DIVISOR FORMAT UNIT GOAL
+  local r
+  view_values lumette "$scene" "$2" >"$work/a"
+  view_values peer "$scene" "$2" >"$work/b"
+  r=$(ratios "$work/a" "$work/b" | stats)
+  row "$1" "$(spread "$(awk -v d="$3" '{ print $2 / d }' "$work/a" | stats)" "$4") $5" \
+    "Qt peer $(spread "$(awk -v d="$3" '{ print $2 / d }' "$work/b" | stats)" "$4") $5" "$(spread "$r" '%.2f') x" \
+    "$([ "$views" = 64 ] && echo "<= $6 x" || echo "(reference)")" "$([ "$views" = 64 ] && judge "$r" at_most "$6" || echo -)"
+}
 mib() { awk -v b="$1" 'BEGIN { printf "%.0f", b / 1048576 }'; }
 
 if wanted views; then
@@ -317,18 +329,8 @@ if wanted views; then
       theirs=$(view_stats peer "$scene" .min_angle_s)
       row "  cube's angle a second, slowest view" "$(spread "$ours" '%.2f')" "Qt peer $(spread "$theirs" '%.2f')" \
         "-" "10.0 +- 0.1" "$(judge "$ours" within 9.9 10.1)"
-      view_values lumette "$scene" .cpu_ms_per_frame >"$work/a"
-      view_values peer "$scene" .cpu_ms_per_frame >"$work/b"
-      r=$(ratios "$work/a" "$work/b" | stats)
-      row "  CPU per frame drawn, all threads" "$(spread "$(awk '{ print $2 }' "$work/a" | stats)" '%.1f') ms" \
-        "Qt peer $(spread "$(awk '{ print $2 }' "$work/b" | stats)" '%.1f') ms" "$(spread "$r" '%.2f') x" \
-        "$([ $views = 64 ] && echo "<= 0.5 x" || echo "(reference)")" "$([ $views = 64 ] && judge "$r" at_most 0.5 || echo -)"
-      view_values lumette "$scene" .rss_open >"$work/a"
-      view_values peer "$scene" .rss_open >"$work/b"
-      r=$(ratios "$work/a" "$work/b" | stats)
-      row "  resident memory with the views open" "$(spread "$(awk '{ print $2 / 1048576 }' "$work/a" | stats)" '%.0f') MiB" \
-        "Qt peer $(spread "$(awk '{ print $2 / 1048576 }' "$work/b" | stats)" '%.0f') MiB" "$(spread "$r" '%.2f') x" \
-        "$([ $views = 64 ] && echo "<= 1 x" || echo "(reference)")" "$([ $views = 64 ] && judge "$r" at_most 1 || echo -)"
+      peer_ratio_row "  CPU per frame drawn, all threads" .cpu_ms_per_frame 1 '%.1f' ms 0.5
+      peer_ratio_row "  resident memory with the views open" .rss_open 1048576 '%.0f' MiB 1
       # RssAnon after closing every view, less before the first: all of it,
       # and without the pages of the driver's libraries written to when
       # they were loaded with the first context (these may stay).

@@ -114,9 +114,15 @@ void FrameCopy::copy(std::vector<CopierReader>& readers) {
 
 // ---------------------------------------------------------------- the threads
 
+namespace {
+
+// How many threads the copier runs on this machine: a quarter of its
+// processors, at least one and at most four.
 unsigned copier_threads() {
   return std::clamp(std::thread::hardware_concurrency() / 4, 1u, 4u);
 }
+
+}  // namespace
 
 Copier* Copier::get(const std::shared_ptr<Display>& display) {
   State& s = state();

@@ -8,8 +8,9 @@
 // go of the surface (makes another current, or none), one of the layer's
 // own threads reads it there with a context of its own, while the GUI
 // thread goes on with the next window. Reading is a copy bound by memory
-// more than by the processor: a few threads (copier_threads()) share the
-// frames, so that many views' frames are read as fast as they are drawn. A surface the GUI thread keeps bound
+// more than by the processor: a few threads (a quarter of the processors,
+// one to four) share the frames, so that many views' frames are read as
+// fast as they are drawn. A surface the GUI thread keeps bound
 // is read on the GUI thread the moment its pixels are needed: before
 // anything is drawn into it again, or when the backend shows it.
 //
@@ -86,10 +87,6 @@ class FrameCopy final : public FrameInFlight {
   std::atomic<Stage> stage_{Stage::unread};
   bool failed_ = false;
 };
-
-// How many threads the copier runs on this machine: a quarter of its
-// processors, at least one and at most four.
-unsigned copier_threads();
 
 // The threads that read surfaces let go of.
 class Copier {

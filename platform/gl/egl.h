@@ -147,7 +147,7 @@ struct State {
   std::size_t surfaces = 0;        // client surfaces alive
   std::unique_ptr<Copier> copier;  // reads surfaces let go of (copier.h)
   bool copier_failed = false;      // no thread could be started for it
-  unsigned copier_threads = 0;     // for the next copier, set by tests (0: copier_threads())
+  unsigned copier_threads = 0;     // for the next copier, set by tests (0: the machine's own figure)
   State();
   ~State();
 };

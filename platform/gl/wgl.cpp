@@ -158,6 +158,13 @@ bool size_front(const ClientSurface& surface, FrontImage& front) {
   return true;
 }
 
+// Waits until the surface's newest frame is in its front image.
+void land_copy(ClientSurface& surface) {
+  if (!surface.copy) return;
+  surface.copy->wait();
+  surface.copy.reset();
+}
+
 // A frame of the current surface: marked with a fence and left for the
 // copier (copier.h), or read here where it cannot be marked.
 bool begin_copy(ClientSurface& surface, FrontImage& front) {
@@ -283,10 +290,7 @@ BOOL wglMakeCurrent(HDC dc, HGLRC rc) {
     }
     // Its newest frame goes into the front image before anything else can
     // reach the surface.
-    if (surface->copy) {
-      surface->copy->wait();
-      surface->copy.reset();
-    }
+    gl::land_copy(*surface);
     const gl::Fit fit = gl::fit_to_client(*surface, *w);
     if (fit == gl::Fit::failed) {
       // Nothing current, as after any failure: the application's drawing
@@ -345,10 +349,7 @@ BOOL SwapBuffers(HDC dc) {
     }
     gl::State& s = gl::state();
     auto* current = from_handle<gl::GlContext>(s.context);
-    if (surface->copy) {
-      surface->copy->wait();  // the last frame's pixels are in the front image
-      surface->copy.reset();
-    }
+    gl::land_copy(*surface);  // the last frame's pixels are in the front image
     bool read = false;
     if (surface->starved) {
       read = false;  // no surface to read, for want of memory

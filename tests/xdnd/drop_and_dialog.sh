@@ -64,6 +64,17 @@ write_bmp() {
   printf 'BM\076\000\000\000\000\000\000\000\066\000\000\000\050\000\000\000\002\000\000\000\001\000\000\000\001\000\030\000\000\000\000\000\010\000\000\000\000\000\000\000\000\000\000\000\000\000\000\000\000\000\000\000\377\000\000\000\377\000\000\000' >"$1"
 }
 
+# O on the probe's frame opens its open-file dialog; sets dialog_id.
+open_dialog() {
+  local frame_id
+  frame_id=$(xdotool search --sync --name '^Lumette probe$' | head -1)
+  xdotool windowfocus --sync "$frame_id" key o || fail "could not press O"
+  wait_line "dialog" 10 || fail "the key did not reach the probe"
+  dialog_id=$(timeout 10 xdotool search --sync --name '^Probe open$' | head -1)
+  [ -n "$dialog_id" ] || fail "no dialog window titled 'Probe open'"
+  sleep 0.5
+}
+
 "$probe" >"$work/out" 2>"$work/err" &
 probe_pid=$!
 wait_prefix "ready " 30 || fail "the probe did not come up"
@@ -123,12 +134,7 @@ stall)
 
   # Over the open-file dialog's side bar of places (its left column), which
   # takes no drops: refused at once.
-  frame_id=$(xdotool search --sync --name '^Lumette probe$' | head -1)
-  xdotool windowfocus --sync "$frame_id" key o || fail "could not press O"
-  wait_line "dialog" 10 || fail "the key did not reach the probe"
-  dialog_id=$(timeout 10 xdotool search --sync --name '^Probe open$' | head -1)
-  [ -n "$dialog_id" ] || fail "no dialog window titled 'Probe open'"
-  sleep 0.5
+  open_dialog
   eval "$(xdotool getwindowgeometry --shell "$dialog_id" | grep -E '^(X|Y)=')"
   out=$("$drag" --silent --timeout 3000 $((X + 50)) $((Y + 100)) "$file")
   status=$?
@@ -141,12 +147,7 @@ stall)
 dialog)
   mkdir "$work/pictures"
   write_bmp "$work/pictures/photo.bmp"
-  frame_id=$(xdotool search --sync --name '^Lumette probe$' | head -1)
-  xdotool windowfocus --sync "$frame_id" key o || fail "could not press O"
-  wait_line "dialog" 10 || fail "the key did not reach the probe"
-  dialog_id=$(timeout 10 xdotool search --sync --name '^Probe open$' | head -1)
-  [ -n "$dialog_id" ] || fail "no dialog window titled 'Probe open'"
-  sleep 0.5
+  open_dialog
   # The name box starts with the pattern selected; typing replaces it. The
   # name has no extension: the default one finds photo.bmp.
   xdotool windowfocus --sync "$dialog_id" type --delay 30 "$work/pictures/photo"
