@@ -21,11 +21,12 @@ declare -A sets=(
   [run]="qt6-qpa-plugins qt6-wayland libegl-mesa0 libgl1-mesa-dri"
   # make run's tour on a virtual X display, where there is no display
   [tour]="xvfb xdotool x11-utils imagemagick"
-  # make test: GoogleTest, the fuzz target (clang, libFuzzer), the end-to-end
+  # make test: GoogleTest, stb_image (the BMP Suite test compares against it),
+  # the fuzz target (clang, libFuzzer), the end-to-end
   # tests under Xvfb (some under a window manager, openbox, driven with
   # wmctrl), the checks of the desktop entry, the AppStream metadata, the
   # man pages and the package
-  [test]="libgtest-dev libgmock-dev clang libclang-rt-14-dev xvfb xdotool x11-utils imagemagick adwaita-icon-theme libx11-dev desktop-file-utils appstream man-db groff-base dpkg-dev file openbox wmctrl"
+  [test]="libgtest-dev libgmock-dev libstb-dev clang libclang-rt-14-dev xvfb xdotool x11-utils imagemagick adwaita-icon-theme libx11-dev desktop-file-utils appstream man-db groff-base dpkg-dev file openbox wmctrl"
   # make bench: Google Benchmark, stb_image (the decoder's reference), Qt's
   # OpenGL widgets (the plain Qt peer), the start-up probe and the views
   # under Xvfb, the table
