@@ -1,6 +1,6 @@
 # The platform layer's sources, named one by one so that a file that goes
 # missing fails the build. Included by the top CMakeLists.txt and by the
-# fuzzer's own build (tests/fuzz/clang).
+# fuzzer's own build (tests/gdi/fuzz/clang).
 
 # The layer without Qt: window core, GDI, WGL on EGL, drops, dialogs, runtime.
 set(LUMETTE_PLATFORM_SOURCES)

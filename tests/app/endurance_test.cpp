@@ -9,7 +9,7 @@
 //
 // The short form (2 rounds) runs with the suite; LUMETTE_ENDURANCE=long runs
 // 20 rounds of 30 ticks. Built a second time with AddressSanitizer and UBSan
-// (endurance_asan), which must report nothing.
+// (app.endurance_asan), which must report nothing.
 #include <gtest/gtest.h>
 #include <malloc.h>
 #include <unistd.h>
