@@ -42,7 +42,8 @@ class FrameAccessible : public QAccessibleWidget {
     return index >= 0 && index < kids.size() ? QAccessible::queryAccessibleInterface(kids[index]) : nullptr;
   }
   int indexOfChild(const QAccessibleInterface* child) const override {
-    return child ? static_cast<int>(frame_children(frame()).indexOf(qobject_cast<QWidget*>(child->object()))) : -1;
+    return child ? static_cast<int>(frame_children(frame()).indexOf(qobject_cast<QWidget*>(child->object())))
+                 : -1;
   }
 };
 
