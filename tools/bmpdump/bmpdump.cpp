@@ -1,8 +1,15 @@
 // bmpdump FILE: loads a bitmap the way Lumette does (LoadImageW, then
-// GetDIBits to 24-bit rows) and writes it to stdout as a binary PPM, top
-// row first. When the file is refused it prints why and exits with 1: the
-// program itself says nothing when a bitmap does not load.
+// GetDIBits to 24-bit rows). On a terminal it prints one line: what the
+// headers say (size, bits a pixel, compression) and that the file loads.
+// Into a file or a pipe it writes the picture as a binary PPM, top row
+// first. When the file is refused it prints why on stderr and exits with 1:
+// the program itself says nothing when a bitmap does not load.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -17,6 +24,76 @@
 #include "win32.h"
 
 namespace {
+
+const char kUsage[] =
+    "usage: bmpdump FILE.bmp              says whether the file loads, and what it holds\n"
+    "       bmpdump FILE.bmp > out.ppm    writes the picture as a PPM image\n"
+    "Loads FILE as Lumette does. On a terminal it prints one line: the picture's\n"
+    "size, bits a pixel and compression, and that it loads. Into a file or a pipe\n"
+    "it writes the picture. A file that does not load: why, on stderr, status 1.\n";
+
+std::uint32_t le(const unsigned char* p, int bytes) {
+  std::uint32_t v = 0;
+  for (int i = bytes - 1; i >= 0; --i) v = v << 8 | p[i];
+  return v;
+}
+
+std::string compression_name(std::uint32_t c) {
+  switch (c) {
+    case 0:
+      return "BI_RGB";
+    case 1:
+      return "BI_RLE8";
+    case 2:
+      return "BI_RLE4";
+    case 3:
+      return "BI_BITFIELDS";
+    case 4:
+      return "BI_JPEG";
+    case 5:
+      return "BI_PNG";
+    case 6:
+      return "BI_ALPHABITFIELDS";
+    default:
+      return "compression " + std::to_string(c);
+  }
+}
+
+// What the file's headers say, as "640 x 480, 24 bits a pixel, BI_RGB", read
+// on their own so that a refused file is described too; empty when there
+// is no bitmap header to read.
+std::string describe(const char* path) {
+  unsigned char h[54] = {};
+  // Non-blocking and regular files only, as the loader opens it: a FIFO
+  // must not hold us up before the loader refuses it.
+  const int fd = ::open(path, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+  if (fd < 0) return {};
+  struct stat st {};
+  const ssize_t n = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) ? ::pread(fd, h, sizeof h, 0) : -1;
+  ::close(fd);
+  const std::size_t got = n > 0 ? static_cast<std::size_t>(n) : 0;
+  if (got < 18 || h[0] != 'B' || h[1] != 'M') return {};
+  const std::uint32_t header = le(h + 14, 4);
+  long long width, height;
+  unsigned bits;
+  std::uint32_t compression = 0;
+  if (header == 12 && got >= 26) {  // core header: 16-bit fields, no compression
+    width = le(h + 18, 2);
+    height = static_cast<std::int16_t>(le(h + 20, 2));
+    bits = le(h + 24, 2);
+  } else if (header >= 40 && got >= 54) {
+    width = static_cast<std::int32_t>(le(h + 18, 4));
+    height = static_cast<std::int32_t>(le(h + 22, 4));
+    bits = le(h + 28, 2);
+    compression = le(h + 30, 4);
+  } else {
+    return {};
+  }
+  std::string out = std::to_string(width) + " x " + std::to_string(height < 0 ? -height : height);
+  if (height < 0) out += " top-down";
+  out += ", " + std::to_string(bits) + (bits == 1 ? " bit a pixel, " : " bits a pixel, ");
+  return out + compression_name(compression);
+}
 
 // Blue, green, red to red, green, blue, `bytes` of them (a multiple of 3).
 void swap_red_blue_plain(const unsigned char* from, unsigned char* to, std::size_t bytes) {
@@ -51,28 +128,13 @@ void swap_red_blue(const unsigned char* from, unsigned char* to, std::size_t byt
   swap_red_blue_plain(from, to, bytes);
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  if (argc != 2 || std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0) {
-    std::fprintf(stderr, "usage: bmpdump FILE.bmp > picture.ppm\n");
-    return 2;
-  }
-  const std::u16string name = lumette::utf16_from_fs(argv[1]);
-  HBITMAP bitmap = static_cast<HBITMAP>(LoadImageW(GetModuleHandleW(nullptr), name.c_str(), IMAGE_BITMAP, 0,
-                                                   0, LR_LOADFROMFILE | LR_CREATEDIBSECTION));
-  if (!bitmap) {
-    const std::string& why = lumette::gdi::last_load_failure();
-    std::fprintf(stderr, "bmpdump: %s: %s\n", argv[1], why.empty() ? "cannot load the bitmap" : why.c_str());
-    return 1;
-  }
-  BITMAP bm{};
-  GetObjectW(bitmap, sizeof bm, &bm);
+// Writes the picture as a PPM, a few rows at a time, top row first: no
+// second copy of the whole picture beside the bitmap. False when the rows
+// could not be copied out (`copied`) or written.
+bool write_ppm(HBITMAP bitmap, const BITMAP& bm, bool& copied) {
   std::printf("P6\n%ld %ld\n255\n", static_cast<long>(bm.bmWidth), static_cast<long>(bm.bmHeight));
-
-  // A few rows at a time, top row first as PPM wants: no second copy of
-  // the whole picture beside the bitmap.
   const std::size_t stride = (static_cast<std::size_t>(bm.bmWidth) * 3 + 3) / 4 * 4;
+  const std::size_t row_bytes = static_cast<std::size_t>(bm.bmWidth) * 3;
   const LONG piece = static_cast<LONG>(std::max<std::size_t>(1, (std::size_t{32} << 10) / stride));
   std::vector<unsigned char> rows(stride * static_cast<std::size_t>(std::min(piece, bm.bmHeight)));
   std::vector<unsigned char> packed(rows.size());
@@ -84,9 +146,9 @@ int main(int argc, char** argv) {
   bmi.bmiHeader.biBitCount = 24;
   bmi.bmiHeader.biCompression = BI_RGB;
   HDC dc = GetDC(nullptr);
-  bool copied = true, written = true;
-  const std::size_t row_bytes = static_cast<std::size_t>(bm.bmWidth) * 3;
-  for (LONG y = 0; y < bm.bmHeight && copied && written; y += piece) {
+  copied = true;
+  bool written = true;
+  for (LONG y = 0; y < bm.bmHeight && written; y += piece) {
     const LONG n = std::min(piece, bm.bmHeight - y);
     if (GetDIBits(dc, bitmap, static_cast<UINT>(y), static_cast<UINT>(n), rows.data(), &bmi,
                   DIB_RGB_COLORS) != n) {
@@ -101,12 +163,48 @@ int main(int argc, char** argv) {
     written = std::fwrite(packed.data(), 1, bytes, stdout) == bytes;
   }
   ReleaseDC(nullptr, dc);
-  DeleteObject(bitmap);
-  if (!copied) {
-    std::fprintf(stderr, "bmpdump: %s: could not copy the pixels out\n", argv[1]);
+  return copied && written && std::fflush(stdout) == 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
+    std::fputs(kUsage, stdout);
+    return 0;
+  }
+  if (argc != 2) {
+    std::fputs(kUsage, stderr);
+    return 2;
+  }
+  const char* path = argv[1];
+  const std::string facts = describe(path);
+  const std::u16string name = lumette::utf16_from_fs(path);
+  HBITMAP bitmap = static_cast<HBITMAP>(LoadImageW(GetModuleHandleW(nullptr), name.c_str(), IMAGE_BITMAP, 0,
+                                                   0, LR_LOADFROMFILE | LR_CREATEDIBSECTION));
+  if (!bitmap) {
+    const std::string& why = lumette::gdi::last_load_failure();
+    std::fprintf(stderr, "bmpdump: %s: %s%s\n", path, facts.empty() ? "" : (facts + ": refused: ").c_str(),
+                 why.empty() ? "cannot load the bitmap" : why.c_str());
     return 1;
   }
-  if (!written || std::fflush(stdout) != 0) {
+  BITMAP bm{};
+  GetObjectW(bitmap, sizeof bm, &bm);
+  // Binary picture data is no use on a terminal (and can upset it): there
+  // the answer is the line.
+  if (isatty(STDOUT_FILENO)) {
+    DeleteObject(bitmap);
+    std::printf("%s: %s: loads\n", path, facts.c_str());
+    return 0;
+  }
+  bool copied = false;
+  const bool ok = write_ppm(bitmap, bm, copied);
+  DeleteObject(bitmap);
+  if (!copied) {
+    std::fprintf(stderr, "bmpdump: %s: could not copy the pixels out\n", path);
+    return 1;
+  }
+  if (!ok) {
     std::fprintf(stderr, "bmpdump: cannot write the picture\n");
     return 1;
   }
