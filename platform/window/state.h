@@ -14,9 +14,20 @@
 
 namespace lumette {
 
+// How a message in the queue finds its window.
+enum class Delivery {
+  addressed,  // to msg.hwnd, as posted
+  keyboard,   // to the window with the focus when it is taken from the queue
+  activation, // no message: activates msg.hwnd (an MDI child) when taken
+};
+
 struct QueuedMessage {
   MSG msg{};
   core::KeyState keys;
+  Delivery delivery = Delivery::addressed;
+  HWND typed_into = nullptr;  // keyboard input: the window it arrived at
+  HWND top = nullptr;         // and that window's top-level window
+  bool input = false;         // the user's, from the backend (core::post_input)
 };
 
 struct Timer {
