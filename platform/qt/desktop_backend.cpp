@@ -448,6 +448,16 @@ class DesktopBackend final : public Backend {
     return {};
   }
 
+  SIZE min_window_size(const Window& w) override {
+    // The caption's icon and buttons with a little of its text, and the
+    // menu bar's titles in one row, side by side; 48 pixels of client area
+    // below the caption and the menu bar, which the insets hold.
+    int width = 160;
+    if (const auto* nw = static_cast<const NativeWindow*>(w.backend_data); nw && nw->frame && w.menu)
+      if (QMenuBar* bar = nw->frame->menu_bar()) width = std::max(width, bar->sizeHint().width());
+    return SIZE{to_device(width) + w.nc.left + w.nc.right, to_device(48) + w.nc.top + w.nc.bottom};
+  }
+
   void window_created(Window& w) override {
     auto nw = std::make_unique<NativeWindow>();
     nw->hwnd = w.handle;

@@ -15,12 +15,15 @@ class NullBackend final : public Backend {
   // a wait jumps it to its deadline.
   bool manual = false;
   std::int64_t clock = 0;
+  // The screen, which tests may make smaller or larger.
+  RECT desktop{0, 0, 1280, 800};
 
   std::int64_t now_ms() override;
   void process_pending() override {}
   void wait(std::int64_t deadline_ms) override;
   RECT desktop_rect() override;
   Insets nonclient_insets(const Window& window) override;
+  SIZE min_window_size(const Window& window) override;
   bool begin_file_dialog(const FileDialogRequest& request,
                          std::function<void(const FileDialogResult&)> done) override;
   bool begin_window_list(const WindowListRequest& request, std::function<void(int)> done) override;

@@ -17,6 +17,10 @@ void advance_clock(std::int64_t ms) {
 std::int64_t clock_ms() {
   return backend().now_ms();
 }
+void set_screen_size(int width, int height) {
+  null_backend().desktop = RECT{0, 0, width, height};
+  if (Window* d = window_of(state().desktop)) d->rect = null_backend().desktop;
+}
 void reset_platform() {
   core::reset();
 }
