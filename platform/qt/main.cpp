@@ -16,8 +16,8 @@ namespace {
 void standard_descriptors(int, char**, char**) {
   lumette::open_standard_descriptors();
 }
-[[gnu::section(".preinit_array"), gnu::used]] void (*const open_them_first)(int, char**, char**) =
-    standard_descriptors;
+using InitFunction = void (*)(int, char**, char**);
+[[gnu::section(".preinit_array"), gnu::used]] const InitFunction open_them_first = standard_descriptors;
 
 }  // namespace
 

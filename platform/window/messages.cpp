@@ -113,7 +113,8 @@ bool next_posted(MSG* out, HWND filter, UINT lo, UINT hi, bool remove) {
     bool restart = false;
     for (auto it = s.posted.begin(); it != s.posted.end();) {
       if (it->delivery == Delivery::keyboard) it->msg.hwnd = keyboard_target(*it);
-      if ((it->msg.hwnd || it->delivery != Delivery::addressed) && !window_of(it->msg.hwnd)) {  // its window is gone
+      if ((it->msg.hwnd || it->delivery != Delivery::addressed) &&
+          !window_of(it->msg.hwnd)) {  // its window is gone
         // A drop object posted to it would otherwise never be freed.
         if (it->msg.message == WM_DROPFILES) DragFinish(reinterpret_cast<HDROP>(it->msg.wParam));
         it = s.posted.erase(it);
@@ -132,7 +133,8 @@ bool next_posted(MSG* out, HWND filter, UINT lo, UINT hi, bool remove) {
         restart = true;  // the activation may have posted or destroyed anything
         break;
       }
-      if ((it->msg.message == WM_QUIT || matches(filter, it->msg.hwnd)) && in_range(it->msg.message, lo, hi)) {
+      if ((it->msg.message == WM_QUIT || matches(filter, it->msg.hwnd)) &&
+          in_range(it->msg.message, lo, hi)) {
         *out = it->msg;
         if (!remove) return true;
         const bool activates = it->input && is_button_down(it->msg.message);

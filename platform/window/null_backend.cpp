@@ -1,5 +1,5 @@
-// The null backend: a clock, a fixed desktop, fixed non-client metrics and
-// the test's dialogs.
+// The null backend: a clock, a desktop of the size a test sets, fixed
+// non-client metrics and the test's dialogs.
 #include "window/null_backend.h"
 
 #include <chrono>

@@ -101,8 +101,10 @@ void refresh_insets(Window* w) {
   const RECT usable = usable_rect(*w, w->rect);
   const bool moved = usable.left != w->rect.left || usable.top != w->rect.top;
   if (before.top != w->nc.top || before.left != w->nc.left || before.right != w->nc.right ||
-      before.bottom != w->nc.bottom || moved || usable.right != w->rect.right || usable.bottom != w->rect.bottom)
-    set_window_pos(w, nullptr, usable.left, usable.top, usable.right - usable.left, usable.bottom - usable.top,
+      before.bottom != w->nc.bottom || moved || usable.right != w->rect.right ||
+      usable.bottom != w->rect.bottom)
+    set_window_pos(w, nullptr, usable.left, usable.top, usable.right - usable.left,
+                   usable.bottom - usable.top,
                    SWP_FRAMECHANGED | (moved ? 0 : SWP_NOMOVE) | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 

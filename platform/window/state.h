@@ -16,9 +16,9 @@ namespace lumette {
 
 // How a message in the queue finds its window.
 enum class Delivery {
-  addressed,  // to msg.hwnd, as posted
-  keyboard,   // to the window with the focus when it is taken from the queue
-  activation, // no message: activates msg.hwnd (an MDI child) when taken
+  addressed,   // to msg.hwnd, as posted
+  keyboard,    // to the window with the focus when it is taken from the queue
+  activation,  // no message: activates msg.hwnd (an MDI child) when taken
 };
 
 struct QueuedMessage {
