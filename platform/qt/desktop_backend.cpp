@@ -48,9 +48,13 @@
 //  [x] GetMessageW's wait blocks in Qt's event dispatcher with a precise
 //      single-shot timer at the next timer's deadline: an idle loop sleeps.
 //  [x] Non-client insets measured on real widgets of the running style.
+//  [x] Buttons pressed and released in a client area post WM_LBUTTONDOWN
+//      and the like, in order with the keys; the core activates the MDI
+//      child of a press when it takes it from the queue, and a click on a
+//      subwindow's caption activates it in its turn too (post_activation).
 //
 // Known limits:
-//  [ ] Mouse messages (WM_MOUSEMOVE, WM_LBUTTONDOWN, ...) are not posted.
+//  [ ] WM_MOUSEMOVE is not posted, nor the non-client mouse messages.
 //  [ ] Keys outside a US layout's letters, digits, punctuation, function and
 //      navigation keys have no virtual-key code and post nothing; WM_CHAR
 //      and WM_SYSCHAR are those of a US layout.
