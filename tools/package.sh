@@ -57,11 +57,13 @@ changes=$out/lumette_${version}_${arch}.changes
 rm -rf "$tree"
 
 if [ $lint = 1 ]; then
-  # The .changes names the .buildinfo and both packages: lintian checks them all.
+  # The .changes names the .buildinfo and both packages: lintian checks them
+  # all. Its informational tags show too (-I), though only an error or a
+  # warning fails.
   # (Its note that it runs as root is left out: CI and make package as root
   # run it so.)
   status=0
-  lintian --fail-on error,warning "$changes" >"$out/lintian.log" 2>&1 || status=$?
+  lintian -I --fail-on error,warning "$changes" >"$out/lintian.log" 2>&1 || status=$?
   grep -vx 'running with root privileges is not recommended!' "$out/lintian.log" >&2 || true
   [ $status -eq 0 ] || { echo "lumette: lintian reports errors or warnings on $changes" >&2; exit 1; }
 fi

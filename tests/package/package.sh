@@ -34,8 +34,12 @@ if [ ${#debs[@]} -ne 1 ] || [ "${debs[0]}" != "$deb" ] || [ ! -f "$deb" ]; then
   xd_fail "tools/package.sh made no single lumette_*.deb, or names another: ${debs[*]} (it printed '$deb')"
 fi
 if [ $lintian = 1 ]; then
-  # tools/package.sh has failed on any error or warning; none is shown either.
-  if grep -E '^[EW]: ' "$work/package.err" >&2; then xd_fail "lintian reports the errors or warnings above"; fi
+  # tools/package.sh has failed on any error or warning; none is shown
+  # either. Of its informational tags, none says that the programs miss
+  # Debian's hardening or carry sections a stripped program does not.
+  if grep -E '^[EW]: |^I: .*(hardening-|binary-has-unneeded-section)' "$work/package.err" >&2; then
+    xd_fail "lintian reports the tags above"
+  fi
 fi
 
 # The fields. The version is the one the build knows (project(), read off
