@@ -305,11 +305,8 @@ HWND CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD
   }
   Window* parent_w = nullptr;
   if (parent && parent != state().desktop) {
-    parent_w = window_of(parent);
-    if (!parent_w) {
-      set_error(ERROR_INVALID_WINDOW_HANDLE);
-      return nullptr;
-    }
+    parent_w = checked_window(parent);
+    if (!parent_w) return nullptr;
   }
   if ((style & WS_CHILD) && !parent_w) {
     set_error(ERROR_INVALID_PARAMETER);
@@ -393,11 +390,8 @@ HWND CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD
 }
 
 BOOL DestroyWindow(HWND hwnd) {
-  Window* w = window_of(hwnd);
-  if (!w || hwnd == state().desktop) {
-    set_error(ERROR_INVALID_WINDOW_HANDLE);
-    return FALSE;
-  }
+  Window* w = checked_window(hwnd, hwnd != state().desktop);
+  if (!w) return FALSE;
   if (w->destroying) return TRUE;
   w->destroying = true;
   if (Window* client = core::mdi_client_of(w)) mdi_child_destroying(client, w);
@@ -435,11 +429,8 @@ BOOL IsZoomed(HWND hwnd) {
 }
 
 BOOL ShowWindow(HWND hwnd, int cmd) {
-  Window* w = window_of(hwnd);
-  if (!w) {
-    set_error(ERROR_INVALID_WINDOW_HANDLE);
-    return FALSE;
-  }
+  Window* w = checked_window(hwnd);
+  if (!w) return FALSE;
   const BOOL was_visible = w->visible() ? TRUE : FALSE;
   if (Window* client = core::mdi_client_of(w); client && cmd != SW_HIDE && cmd != SW_MINIMIZE &&
                                                cmd != SW_SHOWMINIMIZED && cmd != SW_SHOWNOACTIVATE &&
@@ -453,20 +444,14 @@ BOOL ShowWindow(HWND hwnd, int cmd) {
 }
 
 HWND GetParent(HWND hwnd) {
-  Window* w = window_of(hwnd);
-  if (!w) {
-    set_error(ERROR_INVALID_WINDOW_HANDLE);
-    return nullptr;
-  }
+  Window* w = checked_window(hwnd);
+  if (!w) return nullptr;
   return w->parent && w->is_child() ? w->parent->handle : nullptr;
 }
 
 HWND GetWindow(HWND hwnd, UINT relation) {
-  Window* w = window_of(hwnd);
-  if (!w) {
-    set_error(ERROR_INVALID_WINDOW_HANDLE);
-    return nullptr;
-  }
+  Window* w = checked_window(hwnd);
+  if (!w) return nullptr;
   if (relation == GW_CHILD) {
     auto& kids = hwnd == state().desktop ? state().top_levels : w->children;
     return kids.empty() ? nullptr : kids.front()->handle;
@@ -498,21 +483,15 @@ HWND GetFocus() {
 }
 
 HWND SetFocus(HWND hwnd) {
-  if (hwnd && !window_of(hwnd)) {
-    set_error(ERROR_INVALID_WINDOW_HANDLE);
-    return nullptr;
-  }
+  if (hwnd && !checked_window(hwnd)) return nullptr;
   HWND old = GetFocus();
   set_focus(hwnd);
   return old;
 }
 
 BOOL SetWindowTextW(HWND hwnd, LPCWSTR text) {
-  Window* w = window_of(hwnd);
-  if (!w) {
-    set_error(ERROR_INVALID_WINDOW_HANDLE);
-    return FALSE;
-  }
+  Window* w = checked_window(hwnd);
+  if (!w) return FALSE;
   return static_cast<BOOL>(call_proc(w, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text)));
 }
 
@@ -543,22 +522,16 @@ POINT origin_on_screen(const Window* w) {  // of the window rect
 }  // namespace
 
 BOOL GetWindowRect(HWND hwnd, LPRECT rect) {
-  Window* w = window_of(hwnd);
-  if (!w || !rect) {
-    set_error(ERROR_INVALID_WINDOW_HANDLE);
-    return FALSE;
-  }
+  Window* w = checked_window(hwnd, rect != nullptr);
+  if (!w) return FALSE;
   const POINT o = origin_on_screen(w);
   *rect = RECT{o.x, o.y, o.x + w->width(), o.y + w->height()};
   return TRUE;
 }
 
 BOOL GetClientRect(HWND hwnd, LPRECT rect) {
-  Window* w = window_of(hwnd);
-  if (!w || !rect) {
-    set_error(ERROR_INVALID_WINDOW_HANDLE);
-    return FALSE;
-  }
+  Window* w = checked_window(hwnd, rect != nullptr);
+  if (!w) return FALSE;
   if (hwnd == state().desktop) {
     const RECT d = backend().desktop_rect();
     w->rect = d;
@@ -588,11 +561,8 @@ BOOL ScreenToClient(HWND hwnd, POINT* p) {
 }
 
 BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UINT flags) {
-  Window* w = window_of(hwnd);
-  if (!w || hwnd == state().desktop) {
-    set_error(ERROR_INVALID_WINDOW_HANDLE);
-    return FALSE;
-  }
+  Window* w = checked_window(hwnd, hwnd != state().desktop);
+  if (!w) return FALSE;
   return set_window_pos(w, insertAfter, x, y, cx, cy, flags);
 }
 
@@ -602,11 +572,8 @@ BOOL MoveWindow(HWND hwnd, int x, int y, int width, int height, BOOL repaint) {
 }
 
 BOOL SetPropW(HWND hwnd, LPCWSTR name, HANDLE data) {
-  Window* w = window_of(hwnd);
-  if (!w || !name) {
-    set_error(ERROR_INVALID_WINDOW_HANDLE);
-    return FALSE;
-  }
+  Window* w = checked_window(hwnd, name != nullptr);
+  if (!w) return FALSE;
   for (auto& p : w->props)
     if (p.first == name) {
       p.second = data;

@@ -3,7 +3,7 @@
 #include <cstdlib>
 
 #include "app/app_support.h"
-#include "shell/drop.h"
+#include "shellapi/drop.h"
 
 using namespace app_test;
 namespace lt = lumette::testing;

@@ -1,6 +1,6 @@
 #include "fixture.h"
 #include "gdi/bitmap.h"
-#include "shell/drop.h"
+#include "shellapi/drop.h"
 
 using namespace core_test;
 

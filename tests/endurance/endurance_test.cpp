@@ -23,7 +23,7 @@
 #include <string>
 #include <vector>
 
-#include "shell/drop.h"
+#include "shellapi/drop.h"
 #include "shell/frame.h"
 #include "testing.h"
 #include "texture/texture.h"

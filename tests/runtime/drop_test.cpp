@@ -1,6 +1,6 @@
 // Drops from the desktop: the drop object, reading a text/uri-list, and
 // which window a drop reaches.
-#include "shell/drop.h"
+#include "shellapi/drop.h"
 
 #include <fcntl.h>
 #include <stdlib.h>

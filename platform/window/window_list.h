@@ -26,8 +26,4 @@ struct WindowListRequest {
 // shown).
 int choose_window(const WindowListRequest& request);
 
-// The null backend's dialog: hands the request to the handler a test
-// installed (testing.h); false when none is installed.
-bool null_window_list(const WindowListRequest& request, std::function<void(int)> done);
-
 }  // namespace lumette

@@ -1,6 +1,6 @@
-// Seams for in-process tests: never included by the application. The
-// null backend runs the window core without a screen, on a clock the test
-// moves by hand.
+// The tests' way into the layer, from the library lumette_testing that only
+// the test and benchmark programs link. The null backend runs the window
+// core without a screen, on a clock the test moves by hand.
 #pragma once
 
 #include <cstddef>
@@ -9,8 +9,9 @@
 #include <string>
 
 #include "dialogs/file_dialog.h"
-#include "dialogs/window_list.h"
 #include "win32.h"
+#include "window/null_backend.h"
+#include "window/window_list.h"
 
 namespace lumette::testing {
 
@@ -50,14 +51,12 @@ std::size_t live_heap_blocks();
 // or later (say from a timer procedure, to show that the loop runs while the
 // dialog is open). With no handler installed the dialog cannot be shown and
 // GetOpenFileNameW fails. Empty to remove.
-using FileDialogHandler =
-    std::function<void(const FileDialogRequest& request, std::function<void(const FileDialogResult&)> done)>;
+using FileDialogHandler = NullBackend::FileDialogHandler;
 void set_file_dialog_handler(FileDialogHandler handler);
 
 // The MDI window list's "More Windows..." dialog of the null backend, in
 // the same manner: the handler answers with the place chosen, or -1.
-using WindowListHandler =
-    std::function<void(const WindowListRequest& request, std::function<void(int)> done)>;
+using WindowListHandler = NullBackend::WindowListHandler;
 void set_window_list_handler(WindowListHandler handler);
 
 }  // namespace lumette::testing

@@ -1,14 +1,13 @@
 // DragAcceptFiles, DragQueryFileW, DragQueryPoint and DragFinish, and the
 // parts of a desktop drop that need no toolkit: reading a text/uri-list and
 // choosing the window that receives the drop.
-#include "shell/drop.h"
+#include "shellapi/drop.h"
 
 #include <algorithm>
 #include <memory>
 
 #include "runtime/filename.h"
 #include "window/backend.h"
-#include "window/state.h"
 
 namespace lumette {
 namespace {
@@ -109,11 +108,8 @@ bool post_drop(HWND target, const std::vector<std::string>& paths, POINT point, 
 using namespace lumette;
 
 void DragAcceptFiles(HWND hwnd, BOOL accept) {
-  Window* w = window_of(hwnd);
-  if (!w) {
-    set_error(ERROR_INVALID_WINDOW_HANDLE);
-    return;
-  }
+  Window* w = checked_window(hwnd);
+  if (!w) return;
   const bool now = accept != FALSE;
   const bool before = w->accept_files;
   w->accept_files = now;
@@ -127,7 +123,7 @@ void DragAcceptFiles(HWND hwnd, BOOL accept) {
 UINT DragQueryFileW(HDROP hdrop, UINT index, LPWSTR buffer, UINT capacity) {
   const Drop* drop = drop_of(hdrop);
   if (!drop) {
-    set_error(ERROR_INVALID_HANDLE);
+    SetLastError(ERROR_INVALID_HANDLE);
     return 0;
   }
   if (index == 0xFFFFFFFFu) return static_cast<UINT>(drop->names.size());
@@ -150,5 +146,5 @@ BOOL DragQueryPoint(HDROP hdrop, POINT* point) {
 
 void DragFinish(HDROP hdrop) {
   if (!handle_table().remove(reinterpret_cast<std::uintptr_t>(hdrop), ObjectKind::drop))
-    set_error(ERROR_INVALID_HANDLE);
+    SetLastError(ERROR_INVALID_HANDLE);
 }
