@@ -42,9 +42,10 @@ declare -A sets=(
   # the test set besides)
   [mutate]="python3"
   # make package: dpkg-buildpackage with debhelper (debian/rules), and
-  # lintian; its Build-Depends are the build set and, unless nocheck, the
-  # check set
-  [package]="dpkg-dev debhelper fakeroot lintian"
+  # lintian; build-essential, which every Debian package build takes for
+  # granted (dpkg-buildpackage checks it); its Build-Depends are the build
+  # set and, unless nocheck, the check set
+  [package]="build-essential dpkg-dev debhelper fakeroot lintian"
   # make windows: the MinGW-w64 cross compiler, with the Windows headers
   # and libraries it builds against
   [windows]="g++-mingw-w64-x86-64"

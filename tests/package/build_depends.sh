@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # debian/control's Build-Depends are what tools/deps.sh installs for make
 # package: the build set (less g++ and make, which Debian's build-essential
-# holds), and the check set for the tests, each marked <!nocheck>; besides
+# holds: the package set names it), and the check set for the tests, each marked <!nocheck>; besides
 # debhelper-compat, nothing more and nothing less. A package added to one
 # but not the other fails here, before a clean machine finds it.
 #   build_depends.sh SOURCE_DIR
@@ -22,4 +22,5 @@ want_plain=$("$src/tools/deps.sh" --list build | grep -vx 'g++\|make' | sort)
 want_check=$("$src/tools/deps.sh" --list check | sort)
 diff <(echo "$want_plain") <(echo "$plain") >&2 || fail "Build-Depends (>) differ from the build set of tools/deps.sh (<)"
 diff <(echo "$want_check") <(echo "$check") >&2 || fail "Build-Depends <!nocheck> (>) differ from the check set of tools/deps.sh (<)"
+"$src/tools/deps.sh" --list package | grep -qx build-essential || fail "the package set does not name build-essential"
 echo "ok: Build-Depends match the build and check sets"
