@@ -45,6 +45,11 @@ profiles=()
 case " $options " in *" nocheck "*) profiles=(-Pnocheck) ;; esac
 log=$out/lumette_${version}_${arch}.build.log
 echo "lumette: dpkg-buildpackage -us -uc -b${profiles:+ ${profiles[*]}} in $tree (DEB_BUILD_OPTIONS=${options# }; log: $log)" >&2
+# debian/rules is a makefile: what a make above this script was given on
+# its command line (make package DEB_BUILD_OPTIONS=nocheck JOBS=5) would
+# reach it through MAKEFLAGS and override what is set here, parallel=N
+# among it. It starts afresh.
+unset MAKEFLAGS MFLAGS MAKEOVERRIDES MAKELEVEL
 if ! (cd "$tree" && DEB_BUILD_OPTIONS=${options# } dpkg-buildpackage -us -uc -b "${profiles[@]}") >"$log" 2>&1; then
   tail -n 60 "$log" >&2
   echo "lumette: dpkg-buildpackage failed; the whole log is $log, the tree $tree" >&2
