@@ -8,7 +8,7 @@
 #include <optional>
 
 #include "dialogs/file_dialog.h"
-#include "platform_fixture.h"
+#include "support/platform_fixture.h"
 #include "runtime/filename.h"
 
 using namespace runtime_test;

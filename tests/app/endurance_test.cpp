@@ -9,7 +9,7 @@
 //
 // The short form (2 rounds) runs with the suite; LUMETTE_ENDURANCE=long runs
 // 20 rounds of 30 ticks. Built a second time with AddressSanitizer and UBSan
-// (endurance_asan), which must report nothing.
+// (app.endurance_asan), which must report nothing.
 #include <gtest/gtest.h>
 #include <malloc.h>
 #include <unistd.h>
@@ -27,6 +27,7 @@
 #include "shell/frame.h"
 #include "testing.h"
 #include "texture/texture.h"
+#include "tools/bmp_writer/bmp_writer.h"
 #include "view/view.h"
 #include "win32.h"
 #include "window/window.h"
@@ -56,33 +57,28 @@ Plan PlanFromEnvironment() {
   return {2, 3};
 }
 
-// A small BMP: 24 bits a pixel, or 8 with a palette of the colours used.
+// A small BMP: 24 bits a pixel, or 8 with a palette of 16 colours.
 void WriteBmp(const std::string& path, int width, int height, int bits, std::uint32_t seed) {
-  const std::uint32_t palette_size = bits == 8 ? 16 : 0;
-  const std::uint32_t stride = ((width * bits + 31) / 32) * 4;
-  const std::uint32_t offset = 14 + 40 + palette_size * 4;
-  std::vector<std::uint8_t> out;
-  auto u16 = [&](std::uint32_t v) { out.push_back(v & 0xff), out.push_back((v >> 8) & 0xff); };
-  auto u32 = [&](std::uint32_t v) { u16(v & 0xffff), u16(v >> 16); };
-  out.push_back('B'), out.push_back('M');
-  u32(offset + stride * height), u32(0), u32(offset);
-  u32(40), u32(width), u32(height), u16(1), u16(bits), u32(0), u32(stride * height), u32(2835), u32(2835);
-  u32(palette_size), u32(0);
-  for (std::uint32_t i = 0; i < palette_size; ++i) u32((i * 0x10 + seed) * 0x010307 & 0xffffff);
+  bmp_writer::Layout bmp;
+  bmp.width = width;
+  bmp.height = height;
+  bmp.bits = bits;
+  bmp.image_size = static_cast<std::uint32_t>(bmp_writer::stride(width, bits) * height);
+  if (bits == 8)
+    for (std::uint32_t i = 0; i < 16; ++i) bmp.palette.push_back((i * 0x10 + seed) * 0x010307 & 0xffffff);
   for (int y = 0; y < height; ++y) {
-    const std::size_t start = out.size();
+    bmp_writer::Bytes row;
     for (int x = 0; x < width; ++x) {
       const std::uint32_t v = (x * 7 + y * 13 + seed) & 0xff;
       if (bits == 8)
-        out.push_back(static_cast<std::uint8_t>(v & 15));
+        row.push_back(static_cast<std::uint8_t>(v & 15));
       else
-        out.push_back(static_cast<std::uint8_t>(v)), out.push_back(static_cast<std::uint8_t>(v ^ 0x55)),
-            out.push_back(static_cast<std::uint8_t>(255 - v));
+        row.push_back(static_cast<std::uint8_t>(v)), row.push_back(static_cast<std::uint8_t>(v ^ 0x55)),
+            row.push_back(static_cast<std::uint8_t>(255 - v));
     }
-    while (out.size() - start < stride) out.push_back(0);
+    bmp.rows.push_back(std::move(row));
   }
-  std::ofstream(path, std::ios::binary)
-      .write(reinterpret_cast<const char*>(out.data()), static_cast<std::streamsize>(out.size()));
+  ASSERT_TRUE(bmp_writer::save(path, bmp_writer::write(bmp))) << path;
 }
 
 class Endurance : public ::testing::Test {

@@ -6,7 +6,7 @@
 #include <QWidget>
 
 #include "qt/drop_target.h"
-#include "runtime/platform_fixture.h"
+#include "support/platform_fixture.h"
 
 using namespace runtime_test;
 

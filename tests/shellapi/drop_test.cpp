@@ -10,7 +10,7 @@
 #include <cstdio>
 #include <memory>
 
-#include "platform_fixture.h"
+#include "support/platform_fixture.h"
 #include "runtime/filename.h"
 
 using namespace runtime_test;

@@ -1,5 +1,5 @@
 # Builds TARGETS in BINARY from the asan preset of SOURCE, configuring it
-# first when it is new. Run with cmake -P (the fixture asan.build). The
+# first when it is new. Run with cmake -P (the fixture build.asan). The
 # build's parallelism follows CMAKE_BUILD_PARALLEL_LEVEL (make test sets it
 # from JOBS).
 if(NOT EXISTS ${BINARY}/CMakeCache.txt)

@@ -1,4 +1,4 @@
-# Configures and builds tests/fuzz/clang with clang. Run with cmake -P.
+# Configures and builds tests/gdi/fuzz/clang with clang. Run with cmake -P.
 if(NOT EXISTS ${BINARY}/CMakeCache.txt)
   execute_process(
     COMMAND ${CMAKE_COMMAND} -S ${SOURCE} -B ${BINARY} -G ${GENERATOR}
