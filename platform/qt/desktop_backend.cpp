@@ -76,10 +76,10 @@
 #include <climits>
 
 #include "dialogs/file_dialog.h"
-#include "window/window_list.h"
 #include "qt/desktop.h"
 #include "qt/file_dialog.h"
 #include "window/core.h"
+#include "window/window_list.h"
 
 namespace lumette::qt {
 
@@ -263,6 +263,7 @@ void apply_show_state(NativeWindow& nw, Window& w) {
     // places the window). Maximised children are drawn by us (their caption
     // is out of sight, its buttons in the frame's menu bar), so Qt keeps
     // them normal.
+    view_state_changed(w.handle, false, true);
     if (nw.sub) {
       const Qt::WindowStates now = nw.sub->windowState();
       const Qt::WindowStates want =
@@ -504,6 +505,7 @@ class DesktopBackend final : public Backend {
     }
     w.backend_data = nw.release();
     if (NativeWindow* n = native_of(w); n->frame) n->frame->lay_out();
+    if (Window* client = w.is_mdi_child() ? core::mdi_client_of(&w) : nullptr) views_renumbered(*client);
     if (w.visible()) apply_visibility(*native_of(w), w);
   }
 
@@ -535,7 +537,10 @@ class DesktopBackend final : public Backend {
     } else {
       delete victim;
     }
-    if (Window* client = core::mdi_client_of(&w)) sync_active(*client);
+    if (Window* client = core::mdi_client_of(&w)) {
+      sync_active(*client);
+      views_renumbered(*client);
+    }
   }
 
   void window_changed(Window& w, unsigned bits) override {
@@ -554,7 +559,15 @@ class DesktopBackend final : public Backend {
     }
   }
 
-  void mdi_active_changed(Window& client) override { sync_active(client); }
+  void mdi_active_changed(Window& client) override {
+    sync_active(client);
+    if (NativeWindow* nc = native_of(client); nc && client.mdi && nc->told_active != client.mdi->active) {
+      const HWND before = nc->told_active;
+      nc->told_active = client.mdi->active;
+      view_state_changed(before, true, false);
+      view_state_changed(nc->told_active, true, false);
+    }
+  }
 
   void menu_bar_changed(Window& w) override {
     NativeWindow* nw = native_of(w);
