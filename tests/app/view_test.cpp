@@ -414,6 +414,7 @@ GlPlace PlaceIn(HWND view) {
 TEST_F(ViewTest, AViewWorksInItsOwnContextWhileAnothersIsCurrent) {
   HWND a = OpenView();
   HWND b = OpenView();
+  Activate(a);  // on top of b, which stands at the same place: a can be seen, so it paints
   ShowQuadrants(a);
   WriteBmp(dir / "green.bmp", 2, 2, std::vector<std::uint32_t>(4, kGreen));
   ReplaceViewTexture(b, Wide(dir / "green.bmp").c_str());
@@ -564,6 +565,7 @@ TEST_F(ViewTest, TimersTurnEachViewByItsOwnTicks) {
   EXPECT_NE(Record(a)->texture, 0u);
   Ticks(82);
   ASSERT_EQ(Record(a)->xrot, 90.0f);
+  Activate(a);  // b covered it: brought up, it shows at once the angle it has reached
   EXPECT_EQ(ShownQuadrants(a), ExpectedQuadrants(90, 90, &face));
 }
 
