@@ -5,6 +5,7 @@
 #include <QMouseEvent>
 #include <QToolButton>
 #include <QWindow>
+#include <cmath>
 
 #include "fixture.h"
 
@@ -106,10 +107,11 @@ TEST_F(MdiUser, ClickingASubwindowActivatesIt) {
   EXPECT_EQ(active(), a);
   EXPECT_EQ(area()->currentSubWindow(), sub(a));
   // And reaches the view as the platform's button messages, in client
-  // coordinates.
+  // coordinates of the screen's pixels.
+  const int at = static_cast<int>(std::lround(20 * target->devicePixelRatioF()));
   ASSERT_EQ(count(a, WM_LBUTTONDOWN), 1);
   EXPECT_EQ(last(a, WM_LBUTTONDOWN)->wParam, WPARAM(MK_LBUTTON));
-  EXPECT_EQ(last(a, WM_LBUTTONDOWN)->lParam, MAKELPARAM(20, 20));
+  EXPECT_EQ(last(a, WM_LBUTTONDOWN)->lParam, MAKELPARAM(at, at));
   ASSERT_EQ(count(a, WM_LBUTTONUP), 1);
   EXPECT_EQ(last(a, WM_LBUTTONUP)->wParam, WPARAM(0));
   EXPECT_EQ(count(a, WM_MDIACTIVATE), 1);
