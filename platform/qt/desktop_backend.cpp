@@ -49,9 +49,13 @@
 //  [x] GetMessageW's wait blocks in Qt's event dispatcher with a precise
 //      single-shot timer at the next timer's deadline: an idle loop sleeps.
 //  [x] Non-client insets measured on real widgets of the running style.
+//  [x] Buttons pressed and released in a client area post WM_LBUTTONDOWN
+//      and the like, in order with the keys; the core activates the MDI
+//      child of a press when it takes it from the queue, and a click on a
+//      subwindow's caption activates it in its turn too (post_activation).
 //
 // Known limits:
-//  [ ] Mouse messages (WM_MOUSEMOVE, WM_LBUTTONDOWN, ...) are not posted.
+//  [ ] WM_MOUSEMOVE is not posted, nor the non-client mouse messages.
 //  [ ] Keys outside a US layout's letters, digits, punctuation, function and
 //      navigation keys have no virtual-key code and post nothing; WM_CHAR
 //      and WM_SYSCHAR are those of a US layout.
@@ -452,6 +456,16 @@ class DesktopBackend final : public Backend {
     if (w.is_mdi_child()) return to_insets(subwindow_margins());
     if (w.mdi) return to_insets(m.mdi_area);
     return {};
+  }
+
+  SIZE min_window_size(const Window& w) override {
+    // The caption's icon and buttons with a little of its text, and the
+    // menu bar's titles in one row, side by side; 48 pixels of client area
+    // below the caption and the menu bar, which the insets hold.
+    int width = 160;
+    if (const auto* nw = static_cast<const NativeWindow*>(w.backend_data); nw && nw->frame && w.menu)
+      if (QMenuBar* bar = nw->frame->menu_bar()) width = std::max(width, bar->sizeHint().width());
+    return SIZE{to_device(width) + w.nc.left + w.nc.right, to_device(48) + w.nc.top + w.nc.bottom};
   }
 
   void window_created(Window& w) override {
