@@ -5,7 +5,7 @@
 # The layer without Qt: window core, GDI, WGL on EGL, drops, dialogs, runtime.
 set(LUMETTE_PLATFORM_SOURCES)
 foreach(file
-    window/backend.cpp window/classes.cpp window/defproc.cpp window/handles.cpp window/mdi.cpp
+    window/backend.cpp window/classes.cpp window/defproc.cpp window/handles.cpp window/keyboard.cpp window/mdi.cpp
     window/menus.cpp window/messages.cpp window/modal.cpp window/null_backend.cpp window/paint.cpp
     window/pixels.cpp window/placement.cpp window/reset.cpp window/state.cpp window/window_list.cpp window/windows.cpp
     gdi/bitmap.cpp gdi/bmp_decode.cpp

@@ -25,8 +25,9 @@ declare -A sets=(
   # the fuzz target (clang, libFuzzer), the end-to-end
   # tests under Xvfb (some under a window manager, openbox, driven with
   # wmctrl), the checks of the desktop entry, the AppStream metadata, the
-  # man pages and the package
-  [test]="libgtest-dev libgmock-dev libstb-dev clang libclang-rt-14-dev xvfb xdotool x11-utils imagemagick adwaita-icon-theme libx11-dev desktop-file-utils appstream man-db groff-base dpkg-dev file openbox wmctrl"
+  # man pages and the package, and the accessible tree read over AT-SPI
+  # (its bus in a private D-Bus session, walked with pyatspi)
+  [test]="libgtest-dev libgmock-dev libstb-dev clang libclang-rt-14-dev xvfb xdotool x11-utils imagemagick adwaita-icon-theme libx11-dev desktop-file-utils appstream man-db groff-base dpkg-dev file openbox wmctrl at-spi2-core dbus-daemon python3-pyatspi"
   # make bench: Google Benchmark, stb_image (the decoder's reference), Qt's
   # OpenGL widgets (the plain Qt peer), the start-up probe and the views
   # under Xvfb, the table
@@ -44,8 +45,9 @@ declare -A sets=(
   # and libraries it builds against
   [windows]="g++-mingw-w64-x86-64"
   # the Windows build's test under Wine (.ci/run installs it; make test
-  # skips that test without it)
-  [wine]="wine wine64"
+  # skips that test without it), with the fonts Wine draws its caption
+  # buttons' symbols in
+  [wine]="wine wine64 fonts-wine"
 )
 
 advise=0 list=0

@@ -99,6 +99,7 @@ struct BackendState {
   std::uint64_t waits = 0;       // times wait() blocked in the dispatcher
   std::bitset<256> keys_down;    // virtual keys whose press was posted
   bool reverting_state = false;  // a subwindow's size state is being put back
+  int synthetic_keys = 0;        // > 0 while the backend hands Qt key events of its own
   // Qt's messages while it starts, held back (see start()).
   QList<QPair<QtMsgType, QString>>* startup_messages = nullptr;
 };
@@ -169,6 +170,13 @@ void flush_menu_bars();
 // Refills open popups whose model changed since they were filled.
 void refresh_open_menus();
 void update_mdi_controls(FrameWidget* frame, HWND maximized_child);
+// A menu bar's style: its title marked in keyboard mode.
+void style_menu_bar(QMenuBar* bar);
+// The menu bar in keyboard mode, or out of it again when it is in it (a
+// lone Alt or F10, WM_SYSCOMMAND with SC_KEYMENU and no key).
+void enter_keyboard_mode(QMenuBar* bar);
+// Opens the menu bar's popup whose mnemonic is `key`.
+void open_mnemonic(QMenuBar* bar, char16_t key);
 
 // Keys (keys.cpp): posts a key event to the core; true when it was one.
 bool post_key_event(HWND target, QEvent* event);

@@ -38,7 +38,11 @@
 //      frame's menu bar and the frame's caption reads "Frame - [Child]".
 //  [x] Keys posted as WM_KEYDOWN/WM_KEYUP (WM_SYSKEY* with Alt) with virtual
 //      key codes and the Ctrl/Shift/Alt state, so TranslateMDISysAccel sees
-//      Ctrl+F4, Ctrl+F6 and Ctrl+Tab; Alt with a mnemonic opens a menu.
+//      Ctrl+F4, Ctrl+F6 and Ctrl+Tab; Alt with a mnemonic opens a menu. A
+//      lone Alt and F10 reach DefWindowProcW as keys, which asks for the
+//      menu bar's keyboard mode (keyboard_menu), shown by a marked title;
+//      Alt+- opens the active MDI child's system menu (open_system_menu),
+//      whose Move and Size the core carries out with the arrow keys.
 //  [x] Drags and drops handed to the drop target; the open-file dialog; the
 //      window list's "More Windows..." dialog.
 //  [x] GetMessageW's wait blocks in Qt's event dispatcher with a precise
@@ -49,9 +53,7 @@
 //  [ ] Mouse messages (WM_MOUSEMOVE, WM_LBUTTONDOWN, ...) are not posted.
 //  [ ] Keys outside a US layout's letters, digits, punctuation, function and
 //      navigation keys have no virtual-key code and post nothing; WM_CHAR
-//      is not generated.
-//  [ ] F10 alone does not enter the menu bar; the system menu has no Move
-//      or Size entries (the mouse moves and sizes).
+//      and WM_SYSCHAR are those of a US layout.
 //  [ ] Maximising a top-level window is left to the window manager and its
 //      result reported back; where the window system places windows itself
 //      (Wayland) the window rect's place is whatever Qt is told.
@@ -67,6 +69,7 @@
 #include <QMenuBar>
 #include <QScreen>
 #include <QTimer>
+#include <QToolButton>
 #include <QWindow>
 #include <algorithm>
 #include <chrono>
@@ -576,6 +579,30 @@ class DesktopBackend final : public Backend {
       return;
     }
     nw->client->update();
+  }
+
+  void keyboard_menu(Window& top, char16_t key) override {
+    NativeWindow* nw = native_of(top);
+    if (!nw || !nw->frame || !nw->frame->menu_bar()) return;
+    if (key)
+      open_mnemonic(nw->frame->menu_bar(), key);
+    else
+      enter_keyboard_mode(nw->frame->menu_bar());
+  }
+
+  void open_system_menu(Window& w) override {
+    NativeWindow* nw = native_of(w);
+    if (!nw || !nw->sub) return;  // a top-level window's is the window manager's
+    if (w.show_state == ShowState::maximized) {
+      // Its icon sits in the frame's menu bar.
+      if (NativeWindow* top = native_of(top_level_of(w.handle)); top && top->frame && top->frame->menu_bar())
+        if (auto* icon =
+                qobject_cast<QToolButton*>(top->frame->menu_bar()->cornerWidget(Qt::TopLeftCorner))) {
+          icon->showMenu();
+          return;
+        }
+    }
+    nw->sub->showSystemMenu();
   }
 
   bool begin_file_dialog(const FileDialogRequest& request,

@@ -1,5 +1,6 @@
 // The widgets that show windows: top-level frames, MDI areas and
 // subwindows, client areas; and the filter that routes their keys and drops.
+#include <QApplication>
 #include <QCloseEvent>
 #include <QMenu>
 #include <QMenuBar>
@@ -57,9 +58,13 @@ void fill_system_menu(QMenu* menu, HWND child) {
     a->setEnabled(enabled);
     QObject::connect(a, &QAction::triggered, a, [child, command] { post_sys_command(child, command); });
   };
+  // As on the platform: Move moves the window with the arrow keys (not
+  // while maximised), Size sizes it (only in its normal state).
   QStyle* style = menu->style();
   add(QObject::tr("&Restore"), SC_RESTORE, st != ShowState::normal);
   menu->actions().back()->setIcon(style->standardIcon(QStyle::SP_TitleBarNormalButton));
+  add(QObject::tr("&Move"), SC_MOVE, st != ShowState::maximized);
+  add(QObject::tr("&Size"), SC_SIZE, st == ShowState::normal);
   add(QObject::tr("Mi&nimize"), SC_MINIMIZE, st != ShowState::minimized);
   menu->actions().back()->setIcon(style->standardIcon(QStyle::SP_TitleBarMinButton));
   add(QObject::tr("Ma&ximize"), SC_MAXIMIZE, st != ShowState::maximized);
@@ -162,7 +167,8 @@ QMenuBar* FrameWidget::ensure_menu_bar() {
   if (!bar_) {
     bar_ = new QMenuBar(this);
     bar_->setNativeMenuBar(false);  // its height is part of the window's insets
-    tag_widget(bar_, hwnd_);        // drops on it reach the frame
+    style_menu_bar(bar_);
+    tag_widget(bar_, hwnd_);  // drops on it reach the frame
   }
   return bar_;
 }
@@ -374,8 +380,16 @@ bool EventRouter::eventFilter(QObject* watched, QEvent* event) {
       return false;
     case QEvent::ShortcutOverride: {
       // The MDI keys must arrive as keys, whatever shortcut Qt may know.
-      if (qobject_cast<QMenuBar*>(watched)) return false;
+      if (qobject_cast<QMenuBar*>(watched) || backend_state().synthetic_keys) return false;
       auto* key = static_cast<QKeyEvent*>(event);
+      // A lone Alt is a key for the window procedures (DefWindowProcW asks
+      // for the menu bar on its release), not for Qt's menu bar, which would
+      // enter keyboard mode by itself. Inside the menu bar it is the menu
+      // bar's.
+      if (key->key() == Qt::Key_Alt && !qobject_cast<QMenuBar*>(QApplication::focusWidget())) {
+        key->accept();
+        return true;
+      }
       const bool ctrl = (key->modifiers() & Qt::ControlModifier) && !(key->modifiers() & Qt::AltModifier);
       const int k = key->key();
       if (ctrl && (k == Qt::Key_F4 || k == Qt::Key_F6 || k == Qt::Key_Tab || k == Qt::Key_Backtab)) {
@@ -386,6 +400,18 @@ bool EventRouter::eventFilter(QObject* watched, QEvent* event) {
     }
     case QEvent::KeyPress:
     case QEvent::KeyRelease: {
+      if (backend_state().synthetic_keys) return false;
+      // In keyboard mode the menu bar has the keys, as the platform's menu
+      // loop has them; F10 leaves it, as a lone Alt does.
+      if (auto* bar = qobject_cast<QMenuBar*>(QApplication::focusWidget())) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (watched == bar && event->type() == QEvent::KeyPress && key->key() == Qt::Key_F10 &&
+            !(key->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier))) {
+          enter_keyboard_mode(bar);
+          return true;
+        }
+        return false;
+      }
       if (qobject_cast<QMenuBar*>(watched)) return false;  // its own keyboard navigation
       HWND h = hwnd_of_widget(watched);
       if (!window_of(h)) return false;

@@ -129,6 +129,15 @@ class Backend {
   virtual void front_image_changed(Window&) {}
   virtual void accept_files_changed(Window&) {}
 
+  // The keyboard asked for a menu (WM_SYSCOMMAND, SC_KEYMENU): with `key` 0
+  // the top-level window's menu bar goes into keyboard mode (its first
+  // title marked, the arrow keys, Enter and Esc move in it), with a
+  // character the popup whose mnemonic it is opens. The menu then runs on
+  // its own, as popups do, and posts WM_COMMAND or WM_SYSCOMMAND.
+  virtual void keyboard_menu(Window& /*top-level*/, char16_t /*key*/) {}
+  // Opens a window's system menu from the keyboard (Alt+- on an MDI child).
+  virtual void open_system_menu(Window&) {}
+
   // Starts the open-file dialog and returns at once; `done` is called (from
   // the backend's event handling) when the user closes it. False when the
   // backend cannot show one.

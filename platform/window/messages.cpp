@@ -170,8 +170,8 @@ BOOL PeekMessageW(LPMSG msg, HWND hwnd, UINT lo, UINT hi, UINT remove) {
 }
 
 BOOL TranslateMessage(const MSG* msg) {
-  // Characters are not generated from key messages: nothing here reads them.
-  return msg && (msg->message == WM_KEYDOWN || msg->message == WM_SYSKEYDOWN);
+  // Posts the key's character, WM_CHAR (WM_SYSCHAR with Alt): keyboard.cpp.
+  return msg ? translate_key(*msg) : FALSE;
 }
 
 LRESULT DispatchMessageW(const MSG* msg) {

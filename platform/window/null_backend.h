@@ -5,6 +5,8 @@
 
 #include <cstdint>
 #include <functional>
+#include <utility>
+#include <vector>
 
 #include "window/backend.h"
 
@@ -34,6 +36,15 @@ class NullBackend final : public Backend {
   bool begin_file_dialog(const FileDialogRequest& request,
                          std::function<void(const FileDialogResult&)> done) override;
   bool begin_window_list(const WindowListRequest& request, std::function<void(int)> done) override;
+
+  // What the keyboard asked of the menus, in order, for tests to read (and
+  // clear): the top-level windows with the key, and the system menus.
+  std::vector<std::pair<HWND, char16_t>> keyboard_menus;
+  std::vector<HWND> system_menus;
+  void keyboard_menu(Window& top_level, char16_t key) override {
+    keyboard_menus.emplace_back(top_level.handle, key);
+  }
+  void open_system_menu(Window& w) override { system_menus.push_back(w.handle); }
 };
 
 NullBackend& null_backend();

@@ -35,6 +35,7 @@ struct CoreState {
   std::vector<Timer> timers;
   std::vector<HWND> invalid_windows;  // windows that may have an update region
   core::KeyState keys;                // as of the last message retrieved
+  WPARAM menu_key = 0;                // VK_MENU or VK_F10 pressed alone so far (a lone Alt or F10)
   HWND focus = nullptr;
   HWND desktop = nullptr;
   std::vector<Window*> top_levels;  // z-order, topmost first
@@ -77,6 +78,12 @@ void mdi_more_windows(Window* frame, Window* client);
 Window* desktop_window();
 std::vector<Window*>& siblings_of(Window* w);
 void set_focus(HWND hwnd);
+// The keyboard (keyboard.cpp): TranslateMessage's characters; the menu keys
+// of DefWindowProcW; WM_SYSCOMMAND's SC_KEYMENU, SC_MOVE and SC_SIZE.
+BOOL translate_key(const MSG& msg);
+void default_key(Window* w, UINT message, WPARAM wParam, LPARAM lParam);
+void key_menu(Window* w, LPARAM key);
+void keyboard_move_size(Window* w, bool size);
 
 inline void set_error(DWORD error) {
   state().last_error = error;
