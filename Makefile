@@ -55,7 +55,7 @@ bench: configure
 	@$(DEPS) run bench
 	@$(call RECONFIGURE_FOR,BENCH)
 	@$(call BUILD_TARGETS,benchmarks)
-	@tools/bench.sh
+	@tools/bench.py
 
 asan:
 	@$(DEPS) build run test

@@ -76,7 +76,7 @@ check_one() {
   elif [ -n "$db" ]; then
     clang-tidy -p "$db" --quiet --warnings-as-errors='*' "$file" >"$log" 2>/dev/null || true
   else
-    clang-tidy --quiet --warnings-as-errors='*' "$file" -- -std=c++20 -Iplatform -Itests >"$log" 2>/dev/null ||
+    clang-tidy --quiet --warnings-as-errors='*' "$file" -- -std=c++20 -Iplatform/include -Iplatform -Itests -I. >"$log" 2>/dev/null ||
       true
   fi
   if grep -qE '(warning|error):' "$log"; then return 1; fi
