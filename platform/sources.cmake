@@ -19,7 +19,7 @@ endforeach()
 # The Qt desktop backend (main() apart).
 set(LUMETTE_QT_SOURCES)
 foreach(file
-    app_icon.cpp desktop_backend.cpp drop_target.cpp file_dialog.cpp keys.cpp mdi_scroll.cpp menus.cpp
+    accessible.cpp app_icon.cpp desktop_backend.cpp drop_target.cpp file_dialog.cpp keys.cpp mdi_scroll.cpp menus.cpp
     session.cpp state.cpp widgets.cpp window_list.cpp x11_selection.cpp)
   list(APPEND LUMETTE_QT_SOURCES ${CMAKE_CURRENT_LIST_DIR}/qt/${file})
 endforeach()

@@ -54,6 +54,8 @@ struct NativeWindow {
   // the window system that it has not answered yet, oldest first.
   QMargins decorations;
   std::vector<QRect> pending;
+  // The MDI client: its active child as screen readers were last told.
+  HWND told_active = nullptr;
 };
 
 // Sizes of what Qt draws around client areas, measured on real widgets, in
@@ -178,6 +180,14 @@ void enter_keyboard_mode(QMenuBar* bar);
 // Opens the menu bar's popup whose mnemonic is `key`.
 void open_mnemonic(QMenuBar* bar, char16_t key);
 
+// The accessible tree (accessible.cpp): installs its interfaces (once a
+// QApplication is there); tells screen readers that the views' numbers
+// in the window list changed, or that one became active or inactive, or
+// was minimised or restored.
+void install_accessibility();
+void views_renumbered(Window& client);
+void view_state_changed(HWND view, bool active_changed, bool minimised_changed);
+
 // Keys (keys.cpp): posts a key event to the core; true when it was one.
 bool post_key_event(HWND target, QEvent* event);
 
@@ -209,6 +219,7 @@ class ClientWidget : public QWidget, public ShowsWindow {
  protected:
   void paintEvent(QPaintEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
   void moveEvent(QMoveEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
 };

@@ -5,7 +5,21 @@
 #include <string>
 
 #include "qt/session.h"
+#include "runtime/descriptors.h"
 #include "win32.h"
+
+namespace {
+
+// Before any library's initialisation, let alone main(): a program started
+// with a standard descriptor closed gets it back on /dev/null before
+// anything can open a file or a connection on its number.
+void standard_descriptors(int, char**, char**) {
+  lumette::open_standard_descriptors();
+}
+using InitFunction = void (*)(int, char**, char**);
+[[gnu::section(".preinit_array"), gnu::used]] const InitFunction open_them_first = standard_descriptors;
+
+}  // namespace
 
 int main(int argc, char** argv) {
   // Lumette takes no arguments and ignores what it is given. Qt would take

@@ -11,6 +11,7 @@
 #include <QStyleOptionTitleBar>
 #include <QWindow>
 #include <QWindowStateChangeEvent>
+#include <cmath>
 
 #include "qt/desktop.h"
 #include "qt/drop_target.h"
@@ -120,18 +121,49 @@ void ClientWidget::paintEvent(QPaintEvent* event) {
   }
 }
 
-// A click in a client area activates the MDI child it lies in, as the
-// platform's mouse activation does, and takes the keyboard focus.
-void ClientWidget::mousePressEvent(QMouseEvent* event) {
-  for (Window* w = window_of(hwnd_); w; w = w->parent)
-    if (Window* client = core::mdi_client_of(w)) {
-      if (client->mdi->active != w->handle && !backend_state().syncing) {
-        Reporting rep;
-        core::user_activate_mdi_child(w->handle);
-      }
+namespace {
+
+// A button pressed or released in a client area: the platform's mouse
+// message, queued in order with the keys. The core activates the MDI child
+// a press lies in once it takes the press from the queue, as the
+// platform's mouse activation does.
+void post_button(HWND hwnd, const QMouseEvent& e, bool down) {
+  UINT message;
+  switch (e.button()) {
+    case Qt::LeftButton:
+      message = down ? WM_LBUTTONDOWN : WM_LBUTTONUP;
       break;
-    }
+    case Qt::RightButton:
+      message = down ? WM_RBUTTONDOWN : WM_RBUTTONUP;
+      break;
+    case Qt::MiddleButton:
+      message = down ? WM_MBUTTONDOWN : WM_MBUTTONUP;
+      break;
+    default:
+      return;
+  }
+  WPARAM flags = 0;
+  if (e.buttons() & Qt::LeftButton) flags |= MK_LBUTTON;
+  if (e.buttons() & Qt::RightButton) flags |= MK_RBUTTON;
+  if (e.buttons() & Qt::MiddleButton) flags |= MK_MBUTTON;
+  if (e.modifiers() & Qt::ShiftModifier) flags |= MK_SHIFT;
+  if (e.modifiers() & Qt::ControlModifier) flags |= MK_CONTROL;
+  const QPointF at = e.position() * device_ratio();  // client coordinates, device pixels
+  core::post_input(hwnd, message, flags,
+                   MAKELPARAM(static_cast<int>(std::lround(at.x())), static_cast<int>(std::lround(at.y()))),
+                   keyboard_state());
+}
+
+}  // namespace
+
+void ClientWidget::mousePressEvent(QMouseEvent* event) {
+  if (hwnd_) post_button(hwnd_, *event, true);
   if (hwnd_ && focusPolicy() != Qt::NoFocus) setFocus(Qt::MouseFocusReason);
+  event->accept();
+}
+
+void ClientWidget::mouseReleaseEvent(QMouseEvent* event) {
+  if (hwnd_) post_button(hwnd_, *event, false);
   event->accept();
 }
 
@@ -319,8 +351,9 @@ MdiArea::MdiArea(HWND hwnd, QWidget* parent) : QMdiArea(parent), ShowsWindow(hwn
     HWND child = hwnd_of_widget(sub);
     Window* client = window_of(hwnd_);
     if (!window_of(child) || !client || !client->mdi || client->mdi->active == child) return;
-    Reporting rep;
-    core::user_activate_mdi_child(child);
+    // In its turn after the input before it: a click on a caption while the
+    // program is busy comes after the keys typed before it.
+    core::post_activation(child, keyboard_state());
   });
 }
 

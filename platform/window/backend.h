@@ -120,6 +120,12 @@ class Backend {
 
   virtual RECT desktop_rect() = 0;
   virtual Insets nonclient_insets(const Window& window) = 0;
+  // The smallest a top-level window with a caption or a sizing border can
+  // be and still be used: its caption and menu bar in sight and a little
+  // client area, measured with the window's insets as they are now. The
+  // core makes such a window no smaller when it creates it or its insets
+  // change.
+  virtual SIZE min_window_size(const Window&) { return SIZE{0, 0}; }
 
   virtual void window_created(Window&) {}
   virtual void window_destroyed(Window&) {}

@@ -18,6 +18,8 @@ class NullBackend final : public Backend {
   // a wait jumps it to its deadline.
   bool manual = false;
   std::int64_t clock = 0;
+  // The screen, which tests may make smaller or larger.
+  RECT desktop{0, 0, 1280, 800};
   // The dialogs, as a test answers them: the handler gets what the dialog
   // would show and calls `done`, at once or later. Empty: the dialog cannot
   // be shown.
@@ -33,6 +35,7 @@ class NullBackend final : public Backend {
   void wait(std::int64_t deadline_ms) override;
   RECT desktop_rect() override;
   Insets nonclient_insets(const Window& window) override;
+  SIZE min_window_size(const Window& window) override;
   bool begin_file_dialog(const FileDialogRequest& request,
                          std::function<void(const FileDialogResult&)> done) override;
   bool begin_window_list(const WindowListRequest& request, std::function<void(int)> done) override;

@@ -271,7 +271,67 @@ void run_loop() {
     }
 }
 
+// Ctrl+F4 as the backend posts it while the program is busy: every key
+// addressed to the window that had the focus when it was typed.
+void post_ctrl_f4(HWND typed_into) {
+  lumette::core::KeyState ctrl;
+  ctrl.control = true;
+  lumette::core::post_input(typed_into, WM_KEYDOWN, VK_CONTROL, 0, ctrl);
+  lumette::core::post_input(typed_into, WM_KEYDOWN, VK_F4, 0, ctrl);
+  lumette::core::post_input(typed_into, WM_KEYUP, VK_F4, LPARAM(0xC0000001), ctrl);
+  lumette::core::post_input(typed_into, WM_KEYUP, VK_CONTROL, LPARAM(0xC0000001), {});
+}
+
 }  // namespace
+
+TEST_F(MdiTest, KeysTypedAheadGoToTheFocusOfTheirTurn) {
+  std::vector<HWND> views;
+  for (int i = 0; i < 5; ++i) views.push_back(child());
+  ASSERT_EQ(active(), views[4]);
+  ASSERT_EQ(GetFocus(), views[4]);
+  for (int i = 0; i < 3; ++i) post_ctrl_f4(views[4]);
+  seen().clear();
+  run_loop();
+  EXPECT_TRUE(IsWindow(views[0]));
+  EXPECT_TRUE(IsWindow(views[1]));
+  for (int i = 2; i < 5; ++i) EXPECT_FALSE(IsWindow(views[i])) << "view " << i << " was to close";
+  EXPECT_EQ(active(), views[1]);
+  // The last keys, Ctrl's release among them, reach the view left active.
+  EXPECT_EQ(count(WM_KEYUP, views[1]), 2);
+}
+
+TEST_F(MdiTest, AClickActivatesInItsTurnAmongTheKeys) {
+  HWND a = child(u"A");
+  HWND b = child(u"B");
+  HWND c = child(u"C");
+  ASSERT_EQ(active(), c);
+  // Ctrl+F4, a click on A, Ctrl+F4, all while the program was busy.
+  post_ctrl_f4(c);
+  lumette::core::post_input(a, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(20, 20), {});
+  lumette::core::post_input(a, WM_LBUTTONUP, 0, MAKELPARAM(20, 20), {});
+  post_ctrl_f4(c);
+  EXPECT_EQ(active(), c) << "nothing happens before the loop takes the input";
+  seen().clear();
+  run_loop();
+  EXPECT_FALSE(IsWindow(c));
+  EXPECT_FALSE(IsWindow(a)) << "the second Ctrl+F4 closes the view clicked after the first";
+  EXPECT_TRUE(IsWindow(b));
+  EXPECT_EQ(count(WM_LBUTTONDOWN, a), 1) << "the click is delivered to the window clicked";
+}
+
+TEST_F(MdiTest, AQueuedActivationWaitsForItsTurn) {
+  HWND a = child(u"A");
+  HWND b = child(u"B");
+  post_ctrl_f4(b);
+  lumette::core::post_activation(a, {});  // a click on A's caption after the keys
+  MSG m;
+  while (PeekMessageW(&m, nullptr, WM_PAINT, WM_PAINT, PM_REMOVE)) DispatchMessageW(&m);
+  EXPECT_EQ(active(), b) << "a loop for paints alone leaves the activation waiting";
+  run_loop();
+  EXPECT_FALSE(IsWindow(b)) << "Ctrl+F4 still goes to B, active when it is taken";
+  EXPECT_TRUE(IsWindow(a));
+  EXPECT_EQ(active(), a);
+}
 
 TEST_F(MdiTest, ALoneAltOrF10AsksForTheMenuBarAndAltMinusForTheChildsSystemMenu) {
   child();
