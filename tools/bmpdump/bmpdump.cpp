@@ -4,14 +4,20 @@
 // Into a file or a pipe it writes the picture as a binary PPM, top row
 // first. When the file is refused it prints why on stderr and exits with 1:
 // the program itself says nothing when a bitmap does not load.
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <string>
 #include <vector>
+
+#if defined(__x86_64__) || defined(__i386__)
+#include <tmmintrin.h>
+#endif
 
 #include "gdi/bitmap.h"
 #include "runtime/filename.h"
@@ -58,9 +64,14 @@ std::string compression_name(std::uint32_t c) {
 // is no bitmap header to read.
 std::string describe(const char* path) {
   unsigned char h[54] = {};
-  std::ifstream in(path, std::ios::binary);
-  in.read(reinterpret_cast<char*>(h), sizeof h);
-  const auto got = static_cast<std::size_t>(in.gcount());
+  // Non-blocking and regular files only, as the loader opens it: a FIFO
+  // must not hold us up before the loader refuses it.
+  const int fd = ::open(path, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+  if (fd < 0) return {};
+  struct stat st {};
+  const ssize_t n = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) ? ::pread(fd, h, sizeof h, 0) : -1;
+  ::close(fd);
+  const std::size_t got = n > 0 ? static_cast<std::size_t>(n) : 0;
   if (got < 18 || h[0] != 'B' || h[1] != 'M') return {};
   const std::uint32_t header = le(h + 14, 4);
   long long width, height;
@@ -84,19 +95,75 @@ std::string describe(const char* path) {
   return out + compression_name(compression);
 }
 
-bool write_ppm(const BITMAP& bm, const std::vector<unsigned char>& rows, std::size_t stride) {
-  std::printf("P6\n%ld %ld\n255\n", static_cast<long>(bm.bmWidth), static_cast<long>(bm.bmHeight));
-  std::vector<unsigned char> rgb(static_cast<std::size_t>(bm.bmWidth) * 3);
-  for (LONG y = 0; y < bm.bmHeight; ++y) {
-    const unsigned char* bgr = rows.data() + stride * static_cast<std::size_t>(y);
-    for (std::size_t x = 0; x < rgb.size(); x += 3) {
-      rgb[x] = bgr[x + 2];
-      rgb[x + 1] = bgr[x + 1];
-      rgb[x + 2] = bgr[x];
-    }
-    if (std::fwrite(rgb.data(), 1, rgb.size(), stdout) != rgb.size()) return false;
+// Blue, green, red to red, green, blue, `bytes` of them (a multiple of 3).
+void swap_red_blue_plain(const unsigned char* from, unsigned char* to, std::size_t bytes) {
+  for (std::size_t x = 0; x + 3 <= bytes; x += 3) {
+    to[x] = from[x + 2];
+    to[x + 1] = from[x + 1];
+    to[x + 2] = from[x];
   }
-  return std::fflush(stdout) == 0;
+}
+
+#if defined(__x86_64__) || defined(__i386__)
+// Five pixels a step: sixteen bytes in, fifteen of them out (the sixteenth
+// is written over by the next step). Out of place: a load never waits on
+// the store just before it.
+__attribute__((target("ssse3"))) void swap_red_blue_ssse3(const unsigned char* from, unsigned char* to,
+                                                          std::size_t bytes) {
+  const __m128i order = _mm_setr_epi8(2, 1, 0, 5, 4, 3, 8, 7, 6, 11, 10, 9, 14, 13, 12, 15);
+  std::size_t x = 0;
+  for (; x + 16 <= bytes; x += 15) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + x));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(to + x), _mm_shuffle_epi8(v, order));
+  }
+  swap_red_blue_plain(from + x, to + x, bytes - x);
+}
+#endif
+
+void swap_red_blue(const unsigned char* from, unsigned char* to, std::size_t bytes) {
+#if defined(__x86_64__) || defined(__i386__)
+  static const bool ssse3 = __builtin_cpu_supports("ssse3");
+  if (ssse3) return swap_red_blue_ssse3(from, to, bytes);
+#endif
+  swap_red_blue_plain(from, to, bytes);
+}
+
+// Writes the picture as a PPM, a few rows at a time, top row first: no
+// second copy of the whole picture beside the bitmap. False when the rows
+// could not be copied out (`copied`) or written.
+bool write_ppm(HBITMAP bitmap, const BITMAP& bm, bool& copied) {
+  std::printf("P6\n%ld %ld\n255\n", static_cast<long>(bm.bmWidth), static_cast<long>(bm.bmHeight));
+  const std::size_t stride = (static_cast<std::size_t>(bm.bmWidth) * 3 + 3) / 4 * 4;
+  const std::size_t row_bytes = static_cast<std::size_t>(bm.bmWidth) * 3;
+  const LONG piece = static_cast<LONG>(std::max<std::size_t>(1, (std::size_t{32} << 10) / stride));
+  std::vector<unsigned char> rows(stride * static_cast<std::size_t>(std::min(piece, bm.bmHeight)));
+  std::vector<unsigned char> packed(rows.size());
+  BITMAPINFO bmi{};
+  bmi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+  bmi.bmiHeader.biWidth = bm.bmWidth;
+  bmi.bmiHeader.biHeight = -bm.bmHeight;  // scan lines counted from the top
+  bmi.bmiHeader.biPlanes = 1;
+  bmi.bmiHeader.biBitCount = 24;
+  bmi.bmiHeader.biCompression = BI_RGB;
+  HDC dc = GetDC(nullptr);
+  copied = true;
+  bool written = true;
+  for (LONG y = 0; y < bm.bmHeight && written; y += piece) {
+    const LONG n = std::min(piece, bm.bmHeight - y);
+    if (GetDIBits(dc, bitmap, static_cast<UINT>(y), static_cast<UINT>(n), rows.data(), &bmi,
+                  DIB_RGB_COLORS) != n) {
+      copied = false;
+      break;
+    }
+    // Red, green, blue, the rows packed one after the other.
+    unsigned char* out = packed.data();
+    for (LONG i = 0; i < n; ++i, out += row_bytes)
+      swap_red_blue(rows.data() + stride * static_cast<std::size_t>(i), out, row_bytes);
+    const std::size_t bytes = static_cast<std::size_t>(out - packed.data());
+    written = std::fwrite(packed.data(), 1, bytes, stdout) == bytes;
+  }
+  ReleaseDC(nullptr, dc);
+  return copied && written && std::fflush(stdout) == 0;
 }
 
 }  // namespace
@@ -123,32 +190,21 @@ int main(int argc, char** argv) {
   }
   BITMAP bm{};
   GetObjectW(bitmap, sizeof bm, &bm);
-  const std::size_t stride = (static_cast<std::size_t>(bm.bmWidth) * 3 + 3) / 4 * 4;
-  std::vector<unsigned char> rows(stride * static_cast<std::size_t>(bm.bmHeight));
-  BITMAPINFO bmi{};
-  bmi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-  bmi.bmiHeader.biWidth = bm.bmWidth;
-  bmi.bmiHeader.biHeight = -bm.bmHeight;  // top row first, as PPM wants
-  bmi.bmiHeader.biPlanes = 1;
-  bmi.bmiHeader.biBitCount = 24;
-  bmi.bmiHeader.biCompression = BI_RGB;
-  bmi.bmiHeader.biSizeImage = static_cast<DWORD>(rows.size());
-  HDC dc = GetDC(nullptr);
-  const int lines =
-      GetDIBits(dc, bitmap, 0, static_cast<UINT>(bm.bmHeight), rows.data(), &bmi, DIB_RGB_COLORS);
-  ReleaseDC(nullptr, dc);
-  DeleteObject(bitmap);
-  if (lines != bm.bmHeight) {
-    std::fprintf(stderr, "bmpdump: %s: could not copy the pixels out\n", path);
-    return 1;
-  }
   // Binary picture data is no use on a terminal (and can upset it): there
   // the answer is the line.
   if (isatty(STDOUT_FILENO)) {
+    DeleteObject(bitmap);
     std::printf("%s: %s: loads\n", path, facts.c_str());
     return 0;
   }
-  if (!write_ppm(bm, rows, stride)) {
+  bool copied = false;
+  const bool ok = write_ppm(bitmap, bm, copied);
+  DeleteObject(bitmap);
+  if (!copied) {
+    std::fprintf(stderr, "bmpdump: %s: could not copy the pixels out\n", path);
+    return 1;
+  }
+  if (!ok) {
     std::fprintf(stderr, "bmpdump: cannot write the picture\n");
     return 1;
   }
