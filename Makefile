@@ -8,6 +8,9 @@
 # make windows  cross-compile it for Windows (build/windows/lumette.exe)
 # make mutate   break the application one small change at a time and see
 #               that the tests notice (tools/mutate.sh; not part of make test)
+# make lint     the layout, shell and clang-tidy checks of the sources
+# make ci       what CI runs, in a clean Debian root it makes (as root;
+#               tools/ci_root.py, the same as .ci/run)
 #
 # Each target first checks the Debian packages it needs, and only those
 # (tools/deps.sh SET...). WERROR=1 makes warnings errors (CI does).
@@ -26,7 +29,7 @@ BUILD_TARGETS = cmake --build $(BUILD) -j $(JOBS) $(if $(1),--target $(1))
 # What an installation holds.
 INSTALLED := lumette bmpdump man_pages
 
-.PHONY: all deps run test bench asan install package windows mutate clean configure
+.PHONY: all deps run test bench asan install package windows mutate lint ci clean configure
 
 all: configure
 	@$(call BUILD_TARGETS,)
@@ -36,7 +39,7 @@ configure:
 	@if [ ! -f $(BUILD)/build.ninja ] || [ -n "$(WERROR)" ]; then $(CONFIGURE); fi
 
 deps:
-	@$(DEPS) build run tour test bench lint package mutate
+	@$(DEPS) build run tour test bench lint package mutate windows wine
 
 run: configure
 	@$(DEPS) run
@@ -44,7 +47,7 @@ run: configure
 	@tools/run.sh
 
 test: configure
-	@$(DEPS) run test package
+	@$(DEPS) run test package windows wine
 	@$(call RECONFIGURE_FOR,TESTS)
 	@$(call BUILD_TARGETS,)
 	@CMAKE_BUILD_PARALLEL_LEVEL=$(JOBS) ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS) --timeout 600
@@ -82,6 +85,17 @@ windows:
 mutate:
 	@$(DEPS) build run test mutate
 	@JOBS=$(JOBS) tools/mutate.sh
+
+# The checks of the sources, on the build make test made (configured here
+# when there is none).
+lint: configure
+	@$(DEPS) lint
+	@tools/check_format.sh
+	@tools/check_shell.sh
+	@tools/check_tidy.sh
+
+ci:
+	@.ci/run
 
 clean:
 	@rm -rf $(BUILD)

@@ -43,9 +43,13 @@ declare -A sets=(
   # make windows: the MinGW-w64 cross compiler, with the Windows headers
   # and libraries it builds against
   [windows]="g++-mingw-w64-x86-64"
-  # the Windows build's test under Wine (.ci/run installs it; make test
-  # skips that test without it)
+  # the Windows build's test under Wine (make test installs it; the test is
+  # skipped, reported as such, without it)
   [wine]="wine wine64"
+  # CI's check of the installed package in a clean root (tools/ci_root.py):
+  # a virtual display to run it on, a screenshot, keys, man to show its
+  # pages
+  [installcheck]="python3 xvfb xdotool x11-apps man-db"
 )
 
 advise=0 list=0
