@@ -87,9 +87,11 @@ mutate:
 	@JOBS=$(JOBS) tools/mutate.sh
 
 # The checks of the sources, on the build make test made (configured here
-# when there is none).
+# when there is none). clang-tidy reads every source's compile command, the
+# benchmarks' too, so their libraries are installed and configured first.
 lint: configure
-	@$(DEPS) lint
+	@$(DEPS) lint bench
+	@$(call RECONFIGURE_FOR,BENCH)
 	@tools/check_format.sh
 	@tools/check_shell.sh
 	@tools/check_tidy.sh

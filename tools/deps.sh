@@ -31,8 +31,9 @@ declare -A sets=(
   # OpenGL widgets (the plain Qt peer), the start-up probe and the views
   # under Xvfb, the table
   [bench]="libbenchmark-dev libstb-dev libqt6opengl6-dev xvfb x11-utils imagemagick adwaita-icon-theme libx11-dev jq"
-  # .ci/run's checks of the sources: layout, clang-tidy (which reads the
-  # build's compile commands with jq) and shellcheck
+  # make lint's checks of the sources: layout, clang-tidy (which reads the
+  # build's compile commands with jq; the benchmarks' sources need the bench
+  # set besides) and shellcheck
   [lint]="clang-format clang-tidy jq shellcheck"
   # make mutate: the script that makes the changes (the suite it runs needs
   # the test set besides)
