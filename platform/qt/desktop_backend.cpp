@@ -73,10 +73,10 @@
 #include <climits>
 
 #include "dialogs/file_dialog.h"
-#include "window/window_list.h"
 #include "qt/desktop.h"
 #include "qt/file_dialog.h"
 #include "window/core.h"
+#include "window/window_list.h"
 
 namespace lumette::qt {
 

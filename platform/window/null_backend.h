@@ -19,9 +19,10 @@ class NullBackend final : public Backend {
   // The dialogs, as a test answers them: the handler gets what the dialog
   // would show and calls `done`, at once or later. Empty: the dialog cannot
   // be shown.
-  using FileDialogHandler =
-      std::function<void(const FileDialogRequest& request, std::function<void(const FileDialogResult&)> done)>;
-  using WindowListHandler = std::function<void(const WindowListRequest& request, std::function<void(int)> done)>;
+  using FileDialogHandler = std::function<void(const FileDialogRequest& request,
+                                               std::function<void(const FileDialogResult&)> done)>;
+  using WindowListHandler =
+      std::function<void(const WindowListRequest& request, std::function<void(int)> done)>;
   FileDialogHandler file_dialog;
   WindowListHandler window_list;
 
