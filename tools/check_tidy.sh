@@ -77,7 +77,7 @@ check_one() {
   elif [ -n "$db" ]; then
     clang-tidy -p "$db" --quiet --warnings-as-errors='*' "$file" >"$log" 2>/dev/null || true
   else
-    clang-tidy --quiet --warnings-as-errors='*' "$file" -- -std=c++20 -Iplatform -Itests >"$log" 2>/dev/null ||
+    clang-tidy --quiet --warnings-as-errors='*' "$file" -- -std=c++20 -Iplatform/include -Iplatform -Itests >"$log" 2>/dev/null ||
       true
   fi
   if grep -qE '(warning|error):' "$log"; then return 1; fi
@@ -88,7 +88,8 @@ export build stamps logs common commands windows_args
 
 status=0
 # shellcheck disable=SC2016  # "$1" belongs to the shell xargs starts
-git ls-files -z '*.cpp' | xargs -0 -P "$jobs" -n 1 bash -c 'check_one "$1"' _ || status=1
+# tests/build/private_header.cpp is there to fail to compile: not checked.
+git ls-files -z '*.cpp' ':!tests/build/private_header.cpp' | xargs -0 -P "$jobs" -n 1 bash -c 'check_one "$1"' _ || status=1
 if [ "$status" -ne 0 ]; then
   echo "check_tidy: clang-tidy findings (clang-tidy -p $build FILE for the details):" >&2
   for log in "$logs"/*.log; do
