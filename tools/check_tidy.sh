@@ -10,8 +10,7 @@
 #
 # A source that passed is not checked again until it, a header of the tree,
 # a .clang-tidy, its compile command or clang-tidy itself changes (stamps in
-# BUILD/tidy-passed/, or LUMETTE_TIDY_STAMPS when set: CI keeps them outside
-# the tree); --all checks everything regardless.
+# BUILD/tidy-passed/); --all checks everything regardless.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${BUILD:-build}
@@ -19,7 +18,7 @@ jobs=${JOBS:-$(nproc)}
 if [ ! -f "$build/compile_commands.json" ]; then
   cmake --preset default >/dev/null
 fi
-stamps=${LUMETTE_TIDY_STAMPS:-$build/tidy-passed}
+stamps=$build/tidy-passed
 [ "${1:-}" = --all ] && rm -rf "$stamps"
 mkdir -p "$stamps"
 logs=$(mktemp -d)
@@ -77,7 +76,7 @@ check_one() {
   elif [ -n "$db" ]; then
     clang-tidy -p "$db" --quiet --warnings-as-errors='*' "$file" >"$log" 2>/dev/null || true
   else
-    clang-tidy --quiet --warnings-as-errors='*' "$file" -- -std=c++20 -Iplatform/include -Iplatform -Itests >"$log" 2>/dev/null ||
+    clang-tidy --quiet --warnings-as-errors='*' "$file" -- -std=c++20 -Iplatform/include -Iplatform -Itests -I. >"$log" 2>/dev/null ||
       true
   fi
   if grep -qE '(warning|error):' "$log"; then return 1; fi
@@ -87,9 +86,11 @@ export -f check_one
 export build stamps logs common commands windows_args
 
 status=0
+# The one source that must not compile (the test build.private_header) is
+# not checked.
 # shellcheck disable=SC2016  # "$1" belongs to the shell xargs starts
-# tests/build/private_header.cpp is there to fail to compile: not checked.
-git ls-files -z '*.cpp' ':!tests/build/private_header.cpp' | xargs -0 -P "$jobs" -n 1 bash -c 'check_one "$1"' _ || status=1
+git ls-files -z '*.cpp' ':!tests/build/private_header.cpp' | xargs -0 -P "$jobs" -n 1 bash -c 'check_one "$1"' _ ||
+  status=1
 if [ "$status" -ne 0 ]; then
   echo "check_tidy: clang-tidy findings (clang-tidy -p $build FILE for the details):" >&2
   for log in "$logs"/*.log; do

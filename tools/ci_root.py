@@ -227,8 +227,6 @@ def timed(name, action):
 
 def find_deb(root):
     debs = sorted(root.path(f"{INSIDE_TREE}/build/package").glob("lumette_*.deb"))
-    if not debs:  # TEMPORARY: CPack's place
-        debs = sorted(root.path(f"{INSIDE_TREE}/build").glob("lumette_*.deb"))
     if len(debs) != 1:
         fail(f"make package left no single build/package/lumette_*.deb: {[str(d) for d in debs]}")
     return debs[0]
