@@ -79,7 +79,8 @@ BOOL set_window_pos(Window* w, HWND insert_after, int x, int y, int cx, int cy, 
 
 RECT usable_rect(const Window& w, const RECT& r) {
   const bool framed = (w.style & WS_CAPTION) == WS_CAPTION || (w.style & WS_THICKFRAME);
-  if (w.is_child() || !framed) return r;
+  // Minimised and maximised windows have the size their state gives them.
+  if (w.is_child() || !framed || w.show_state != ShowState::normal) return r;
   const SIZE least = backend().min_window_size(w);
   const RECT desk = backend().desktop_rect();
   RECT out = r;
