@@ -12,6 +12,8 @@ namespace {
 char g_process_heap_tag;
 // Blocks handed out and not yet freed; for leak checks in tests.
 std::size_t g_live_blocks = 0;
+// Calls that asked for no serialisation; for tests.
+std::size_t g_unserialized_calls = 0;
 }  // namespace
 
 HANDLE GetProcessHeap() {
@@ -20,6 +22,7 @@ HANDLE GetProcessHeap() {
 
 LPVOID HeapAlloc(HANDLE heap, DWORD flags, SIZE_T bytes) {
   if (heap != &g_process_heap_tag) return nullptr;
+  if (flags & HEAP_NO_SERIALIZE) ++g_unserialized_calls;
   int& failures_pending = lumette::state().heap_failures_pending;
   if (failures_pending > 0) {
     --failures_pending;
@@ -31,8 +34,9 @@ LPVOID HeapAlloc(HANDLE heap, DWORD flags, SIZE_T bytes) {
   return block;
 }
 
-BOOL HeapFree(HANDLE heap, DWORD, LPVOID block) {
+BOOL HeapFree(HANDLE heap, DWORD flags, LPVOID block) {
   if (heap != &g_process_heap_tag) return FALSE;
+  if (flags & HEAP_NO_SERIALIZE) ++g_unserialized_calls;
   if (block) --g_live_blocks;
   std::free(block);
   return TRUE;
@@ -44,4 +48,8 @@ std::size_t lumette::testing::live_heap_blocks() {
 
 void lumette::testing::fail_next_heap_allocs(int count) {
   lumette::state().heap_failures_pending = count;
+}
+
+std::size_t lumette::testing::unserialized_heap_calls() {
+  return g_unserialized_calls;
 }

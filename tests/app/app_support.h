@@ -127,14 +127,17 @@ class AppTest : public ::testing::Test {
       }
     }
   }
-  // Lets `count` tenths of a second pass, one at a time: a running view
-  // timer ticks ten times a second, so once in each.
-  static void Ticks(int count) {
-    for (int i = 0; i < count; ++i) {
-      lumette::testing::advance_clock(100);
+  // Lets `ms` milliseconds pass, one at a time, dispatching what each one
+  // makes ready: fine enough to tell a timer of 99 ms from one of 100.
+  static void Milliseconds(int ms) {
+    for (int i = 0; i < ms; ++i) {
+      lumette::testing::advance_clock(1);
       Pump();
     }
   }
+  // Lets `count` tenths of a second pass: a running view timer ticks ten
+  // times a second, so once in each.
+  static void Ticks(int count) { Milliseconds(count * 100); }
   void Command(UINT id) {
     SendMessageW(frame, WM_COMMAND, MAKEWPARAM(id, 0), 0);
     Pump();

@@ -88,7 +88,7 @@ struct MadeCase {
   bool own_class;  // registered by the program, with an icon, cursor and brush
   bool instance;   // the class names the module's instance
   const char16_t* caption;
-  DWORD style;     // every one of these bits
+  DWORD style;     // exactly these: the MDI client adds WS_CLIPSIBLINGS to its children
   DWORD ex_style;  // exactly these: a window that takes drops has WS_EX_ACCEPTFILES
 };
 
@@ -103,14 +103,14 @@ TEST_F(ShellTest, TheWindowsAreMadeFromTheirClassesWithTheirStyles) {
         WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN | WS_VSCROLL | WS_HSCROLL, 0}},
       {view,
        {"view", u"Lumette_Child", CS_HREDRAW | CS_VREDRAW, true, false, u"Lumette Client",
-        WS_CHILD | WS_VISIBLE | WS_OVERLAPPEDWINDOW, WS_EX_MDICHILD | WS_EX_ACCEPTFILES}},
+        WS_CHILD | WS_VISIBLE | WS_OVERLAPPEDWINDOW | WS_CLIPSIBLINGS, WS_EX_MDICHILD | WS_EX_ACCEPTFILES}},
   };
   for (const auto& [hwnd, c] : cases) {
     SCOPED_TRACE(c.what);
     const lumette::Window* w = lumette::window_of(hwnd);
     ASSERT_NE(w, nullptr);
     EXPECT_EQ(w->cls->name, c.class_name);
-    EXPECT_EQ(w->style & c.style, c.style);
+    EXPECT_EQ(w->style, c.style) << std::hex << "0x" << w->style << " instead of 0x" << c.style;
     EXPECT_EQ(w->ex_style, c.ex_style);
     WCHAR caption[64] = {};
     GetWindowTextW(hwnd, caption, 64);

@@ -6,10 +6,37 @@
 #include <array>
 #include <cmath>
 
+#include <dlfcn.h>
+
 #include "app/app_support.h"
 
 using namespace app_test;
 namespace lt = lumette::testing;
+
+namespace {
+
+// A call of glDeleteTextures: the names, the context current at the time,
+// and how many contexts were alive then.
+struct DeleteCall {
+  std::vector<GLuint> names;
+  HGLRC current;
+  std::size_t live_contexts;
+};
+// Where the calls go while a test watches them; null otherwise.
+std::vector<DeleteCall>* g_deletes = nullptr;
+
+}  // namespace
+
+// glDeleteTextures as the application calls it, watched on its way to
+// OpenGL's own.
+extern "C" void GLAPIENTRY glDeleteTextures(GLsizei n, const GLuint* textures) {
+  using Real = void(GLAPIENTRY*)(GLsizei, const GLuint*);
+  static const Real real = reinterpret_cast<Real>(dlsym(RTLD_NEXT, "glDeleteTextures"));
+  if (g_deletes)
+    g_deletes->push_back({std::vector<GLuint>(textures, textures + (n > 0 ? n : 0)), wglGetCurrentContext(),
+                          lt::live_gl_contexts()});
+  real(n, textures);
+}
 
 namespace {
 
@@ -99,7 +126,7 @@ TEST_F(ViewTest, TheContextKeepsTheSceneStateFromCreationOn) {
 // The record is the one heap block a view holds: made at creation, freed at
 // destruction, whatever came and went in between.
 TEST_F(ViewTest, TheRecordIsTheViewsOneHeapBlockFromCreationToDestruction) {
-  const std::size_t blocks = lt::live_heap_blocks();
+  const std::size_t blocks = lt::live_heap_blocks(), unserialized = lt::unserialized_heap_calls();
   HWND view = CreateViewWindow();
   ASSERT_NE(view, nullptr);
   EXPECT_EQ(lt::live_heap_blocks(), blocks + 1);
@@ -110,6 +137,9 @@ TEST_F(ViewTest, TheRecordIsTheViewsOneHeapBlockFromCreationToDestruction) {
   EXPECT_EQ(lt::live_heap_blocks(), blocks + 1);
   DestroyWindow(view);
   EXPECT_EQ(lt::live_heap_blocks(), blocks) << "the record outlived its view";
+  // The record and the loader's buffer come from the process heap, which
+  // threads of the system share: never without serialisation.
+  EXPECT_EQ(lt::unserialized_heap_calls(), unserialized) << "HEAP_NO_SERIALIZE on the process heap";
 
   // A view that cannot have its record keeps nothing either.
   lt::fail_next_heap_allocs(1);
@@ -564,6 +594,29 @@ TEST_F(ViewTest, TimersTurnEachViewByItsOwnTicks) {
   EXPECT_EQ(ShownQuadrants(a), ExpectedQuadrants(90, 90, &face));
 }
 
+struct TimerStep {
+  int ms;        // since Start Timer
+  float turned;  // degrees about each axis by then
+};
+
+// The view's timer has the identifier 1 and ticks every 100 ms: ten ticks
+// in a second, the first at 100 ms and none before.
+TEST_F(ViewTest, TheTimerIsNumberOneAndTicksEveryHundredMilliseconds) {
+  HWND view = OpenView();
+  Command(IDM_START_TIMER);
+  int now = 0;
+  for (const TimerStep step : {TimerStep{50, 0}, TimerStep{99, 0}, TimerStep{100, 1}, TimerStep{101, 1},
+                               TimerStep{199, 1}, TimerStep{200, 2}, TimerStep{999, 9}, TimerStep{1000, 10}}) {
+    Milliseconds(step.ms - now);
+    now = step.ms;
+    EXPECT_EQ(Record(view)->xrot, step.turned) << "at " << step.ms << " ms";
+    EXPECT_EQ(Record(view)->yrot, step.turned) << "at " << step.ms << " ms";
+  }
+  EXPECT_TRUE(KillTimer(view, 1)) << "the view's timer is not number 1";
+  Ticks(3);
+  EXPECT_EQ(Record(view)->xrot, 10.0f);
+}
+
 // The angles stay in [0, 360), so the cube keeps turning however long the
 // timer runs: a float that only grows stops changing at 2^24.
 TEST_F(ViewTest, AnglesWrapAtAWholeTurnAndNeverStop) {
@@ -606,15 +659,26 @@ TEST_F(ViewTest, DestroyReleasesTextureInItsOwnContextThenContextAndRecord) {
   ASSERT_EQ(Record(a)->texture, texture_b) << "each context names its textures on its own";
   const std::size_t contexts = lt::live_gl_contexts(), dcs = lt::live_dcs();
 
+  const HGLRC context_a = Record(a)->hRC;
+  const std::size_t blocks = lt::live_heap_blocks();
+
   // With b's context current, destroying a must delete a's texture in a's
-  // context: the same name in b's stays.
+  // context while that still exists, then the context, then the record:
+  // the same name in b's stays.
   InvalidateRect(b, NULL, FALSE);
   Pump();
+  std::vector<DeleteCall> deletes;
+  g_deletes = &deletes;
   DestroyWindow(a);
+  g_deletes = nullptr;
+  ASSERT_EQ(deletes.size(), 1u) << "a's texture was not deleted";
+  EXPECT_EQ(deletes[0].names, std::vector<GLuint>{texture_b});
+  EXPECT_EQ(deletes[0].current, context_a) << "a's texture was deleted outside a's context";
+  EXPECT_EQ(deletes[0].live_contexts, contexts) << "a's texture was deleted after its context";
   EXPECT_EQ(lt::live_gl_contexts(), contexts - 1);
+  EXPECT_EQ(lt::live_heap_blocks(), blocks - 1) << "a's record was not freed";
   EXPECT_EQ(lt::live_dcs(), dcs);
   EXPECT_FALSE(IsWindow(a));
-  EXPECT_EQ(GetPropW(a, szRecordProperty), nullptr);
   EXPECT_TRUE(IsTextureIn(b, texture_b)) << "a's destruction deleted a texture of b";
   EXPECT_EQ(ReadTexture(b, texture_b).rgb, BottomFirst(2, 2, kQuadrants));
 }
@@ -624,9 +688,14 @@ TEST_F(ViewTest, DestroySkipsWhatTheViewDoesNotHold) {
   HWND no_context = OpenView();
   wglDeleteContext(Record(no_context)->hRC);
   Record(no_context)->hRC = NULL;
-  const std::size_t contexts = lt::live_gl_contexts();
+  const std::size_t contexts = lt::live_gl_contexts(), blocks = lt::live_heap_blocks();
+  std::vector<DeleteCall> deletes;
+  g_deletes = &deletes;
   DestroyWindow(no_texture);
   DestroyWindow(no_context);
+  g_deletes = nullptr;
+  EXPECT_TRUE(deletes.empty()) << "a texture was deleted where there was none";
+  EXPECT_EQ(lt::live_heap_blocks(), blocks - 2) << "a record was not freed";
   EXPECT_EQ(lt::live_gl_contexts(), contexts - 1);
   EXPECT_EQ(lt::live_dcs(), 0u);
   EXPECT_EQ(ViewCount(), 0u);
