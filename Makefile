@@ -7,7 +7,7 @@
 # make package  build a Debian package of it (build/lumette_*.deb)
 # make windows  cross-compile it for Windows (build/windows/lumette.exe)
 # make mutate   break the application one small change at a time and see
-#               that the tests notice (tools/mutate.sh; not part of make test)
+#               that the tests notice (tools/mutate.py; not part of make test)
 #
 # Each target first checks the Debian packages it needs, and only those
 # (tools/deps.sh SET...). WERROR=1 makes warnings errors (CI does).
@@ -81,7 +81,7 @@ windows:
 # In a copy of the tree of its own, build/mutate/.
 mutate:
 	@$(DEPS) build run test mutate
-	@JOBS=$(JOBS) tools/mutate.sh
+	@JOBS=$(JOBS) tools/mutate.py run
 
 clean:
 	@rm -rf $(BUILD)

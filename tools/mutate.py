@@ -28,17 +28,20 @@ caller could tell them apart from the program as it is) are not tried;
 --all tries them too, and names any that a test catches.
 
 The suite, in the order it runs, each part only if the one before passed:
-  1. the application in-process (test_app, test_app_nogl: label app);
+  1. the application in-process (test_app, test_app_nogl: label app), then
+     test_app again built with AddressSanitizer and UBSan (app_asan), where a
+     write past a buffer shows;
   2. the built program under Xvfb (label e2e: every scenario that starts it,
      so not e2e.install and e2e.samples);
   3. the Windows build under Wine (label windows; skips without MinGW-w64 or
      Wine).
 Left out: the platform layer's own tests, which never run the application;
-fuzzing, endurance and the sanitizer builds; and the checks of the
+fuzzing, endurance and the other sanitized tests; and the checks of the
 installation and the package, which look at files and not at behaviour.
 
-The copies live in build/mutate/ (MUTATE_DIR), one tree and one build for
-each worker, built without optimisation for speed and kept for the next run.
+The copies live in build/mutate/ (MUTATE_DIR), one tree and two builds
+(plain and sanitized) for each worker, built without optimisation for speed
+and kept for the next run.
 JOBS (default 2) is the number of cores to use: JOBS / 2 workers (at least
 one; MUTATE_WORKERS sets it), each trying its own changes and building and
 testing with the rest of the cores shared out. MUTATE_TIMEOUT (default 30)
@@ -621,6 +624,7 @@ class Worker:
         self.k = k
         self.tree = os.path.join(work, f"tree{k}")
         self.build_dir = os.path.join(work, f"build{k}")
+        self.asan_dir = os.path.join(work, f"asan{k}")
         self.log = os.path.join(work, f"suite{k}.log")
         self.build_log = os.path.join(work, f"build{k}.log")
         self.jobs, self.timeout, self.in_process = jobs, timeout, in_process
@@ -628,22 +632,25 @@ class Worker:
 
     def prepare(self):
         sync_tree(self.tree)
-        if not os.path.exists(os.path.join(self.build_dir, "build.ninja")):
-            with open(os.path.join(os.path.dirname(self.tree), f"configure{self.k}.log"), "w") as log:
-                r = subprocess.run(
-                    ["cmake", "-S", self.tree, "-B", self.build_dir, "-G", "Ninja", "-DCMAKE_BUILD_TYPE=None",
-                     "-DCMAKE_C_FLAGS=-O0", "-DCMAKE_CXX_FLAGS=-O0", "-DCMAKE_EXE_LINKER_FLAGS=-fuse-ld=gold",
-                     "-DLUMETTE_BENCH=OFF"], stdout=log, stderr=subprocess.STDOUT)
+        for build_dir, options in ((self.build_dir, ["-DCMAKE_BUILD_TYPE=None", "-DCMAKE_C_FLAGS=-O0",
+                                                     "-DCMAKE_CXX_FLAGS=-O0"]),
+                                   (self.asan_dir, ["-DCMAKE_BUILD_TYPE=Debug", "-DLUMETTE_SANITIZE=ON"])):
+            if os.path.exists(os.path.join(build_dir, "build.ninja")):
+                continue
+            with open(build_dir + ".configure.log", "w") as log:
+                r = subprocess.run(["cmake", "-S", self.tree, "-B", build_dir, "-G", "Ninja", *options,
+                                    "-DCMAKE_EXE_LINKER_FLAGS=-fuse-ld=gold", "-DLUMETTE_BENCH=OFF"],
+                                   stdout=log, stderr=subprocess.STDOUT)
             if r.returncode != 0:
-                return f"cannot configure {self.build_dir} (see {log.name})"
-        if not self.build(FIRST_TARGETS):
+                return f"cannot configure {build_dir} (see {log.name})"
+        if not self.build(FIRST_TARGETS) or not self.build(["test_app"], self.asan_dir):
             return f"the copy does not build (see {self.build_log})"
         return None
 
-    def build(self, targets):
+    def build(self, targets, build_dir=None):
         with open(self.build_log, "w") as log:
-            return subprocess.run(["cmake", "--build", self.build_dir, "-j", str(self.jobs), "--target", *targets],
-                                  stdout=log, stderr=subprocess.STDOUT).returncode == 0
+            return subprocess.run(["cmake", "--build", build_dir or self.build_dir, "-j", str(self.jobs),
+                                   "--target", *targets], stdout=log, stderr=subprocess.STDOUT).returncode == 0
 
     def put(self, pristine, rel, text):
         if self.current and self.current != rel:
@@ -672,11 +679,13 @@ class Worker:
                 log.write(f"mutate: timed out after {timeout} s\n")
                 return 124
 
-    def gtest(self, program, pattern):
+    def gtest(self, program, pattern, asan=False):
         env = dict(os.environ, QT_QPA_PLATFORM="offscreen")
-        status = self.run([os.path.join(self.build_dir, "bin", program), f"--gtest_filter={pattern}",
-                           "--gtest_fail_fast", "--gtest_brief=1"], env=env, timeout=self.timeout)
-        return status
+        if asan:
+            env.update(ASAN_OPTIONS="detect_leaks=1:halt_on_error=1", UBSAN_OPTIONS="halt_on_error=1")
+        return self.run([os.path.join(self.asan_dir if asan else self.build_dir, "bin", program),
+                         f"--gtest_filter={pattern}", "--gtest_fail_fast", "--gtest_brief=1"], env=env,
+                        timeout=self.timeout * (3 if asan else 1))
 
     def ctest(self, label, exclude=None, per_test=120, stop=True):
         argv = ["ctest", "--test-dir", self.build_dir, "-L", label, "-j", str(self.jobs), "--timeout", str(per_test),
@@ -710,6 +719,14 @@ class Worker:
                     return m.group(1)
         return "timed out" if status == 124 else f"ended with {status}"
 
+    def asan_failure(self, status):
+        with open(self.log, errors="replace") as f:
+            for line in f:
+                m = re.search(r"ERROR: (AddressSanitizer: [\w-]+|LeakSanitizer: [\w ]+)|runtime error: .*", line)
+                if m:
+                    return m.group(0)[:100]
+        return self.first_failure(status)
+
     def suite(self):
         """(verdict, flaked): verdict is None when every part passes, else
         ("test" or "hang", what failed). The in-process tests but one run on
@@ -723,6 +740,13 @@ class Worker:
             status = self.gtest(program, pattern)
             if status != 0:
                 return ("hang" if status == 124 else "test", f"{program} ({self.first_failure(status)})"), flaked
+        # The same tests built with the sanitizers: built only for a change
+        # that got this far.
+        if not self.build(["test_app"], self.asan_dir):
+            return ("build", "app_asan"), flaked
+        status = self.gtest("test_app", "-DesktopTest.*", asan=True)
+        if status != 0:
+            return ("hang" if status == 124 else "test", f"app_asan ({self.asan_failure(status)})"), flaked
         # The Qt backend's test comes last of the in-process ones: it waits
         # for ticks in real time, so it is the slowest to fail.
         if self.gtest("test_app", "DesktopTest.*") != 0:
@@ -835,6 +859,8 @@ def run(argv):
                 found, flaked = w.suite()
                 if found is None:
                     verdict = "not caught"
+                elif found[0] == "build":
+                    verdict = "did not compile"
                 elif found[0] == "hang":
                     verdict = f"caught by a hang in {found[1]}"
                 else:
