@@ -44,7 +44,7 @@ The copies live in build/mutate/ (MUTATE_DIR), one tree and two builds
 and kept for the next run.
 JOBS (default 2) is the number of cores to use: JOBS / 2 workers (at least
 one; MUTATE_WORKERS sets it), each trying its own changes and building and
-testing with the rest of the cores shared out. MUTATE_TIMEOUT (default 30)
+testing with the rest of the cores shared out. MUTATE_TIMEOUT (default 15)
 is the seconds an in-process test program may take.
 
 Every change is one of:
@@ -607,7 +607,7 @@ def sync_tree(tree):
             continue
         if not os.path.exists(b) or not same_file(a, b):
             os.makedirs(os.path.dirname(b), exist_ok=True)
-            shutil.copy2(a, b)
+            shutil.copyfile(a, b)
 
 
 def same_file(a, b):
@@ -654,14 +654,14 @@ class Worker:
 
     def put(self, pristine, rel, text):
         if self.current and self.current != rel:
-            shutil.copy2(os.path.join(pristine, self.current), os.path.join(self.tree, self.current))
+            shutil.copyfile(os.path.join(pristine, self.current), os.path.join(self.tree, self.current))
         self.current = rel
         with open(os.path.join(self.tree, rel), "w", encoding="utf-8") as f:
             f.write(text)
 
     def restore(self, pristine):
         if self.current:
-            shutil.copy2(os.path.join(pristine, self.current), os.path.join(self.tree, self.current))
+            shutil.copyfile(os.path.join(pristine, self.current), os.path.join(self.tree, self.current))
             self.current = None
 
     def run(self, argv, env=None, timeout=None):
@@ -786,7 +786,7 @@ def run(argv):
     jobs = max(1, int(os.environ.get("JOBS", "2")))
     workers_n = max(1, int(os.environ.get("MUTATE_WORKERS", str(max(1, jobs // 2)))))
     per_worker = max(1, jobs // workers_n)
-    timeout = int(os.environ.get("MUTATE_TIMEOUT", "30"))
+    timeout = int(os.environ.get("MUTATE_TIMEOUT", "15"))
     work = os.environ.get("MUTATE_DIR", os.path.join(ROOT, "build", "mutate"))
     os.makedirs(work, exist_ok=True)
     say = lambda s: print(s, flush=True)  # noqa: E731

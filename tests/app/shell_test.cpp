@@ -150,9 +150,16 @@ TEST_F(ShellTest, NewWindowOpensAnEmptyViewListedInTheFileMenu) {
   EXPECT_EQ(Record(first)->texture, 0u);
   EXPECT_EQ(WindowList(frame).size(), 1u);
 
+  // A new view leaves those already open where they are.
+  MoveWindow(first, 7, 9, 210, 160, TRUE);
+  const RECT before = lumette::window_of(first)->rect;
   Command(IDM_NEW_WINDOW);
   HWND second = ActiveView();
   EXPECT_NE(second, first);
+  const RECT after = lumette::window_of(first)->rect;
+  EXPECT_TRUE(after.left == before.left && after.top == before.top && after.right == before.right &&
+              after.bottom == before.bottom)
+      << "a new view moved the first one";
   const std::vector<UINT> list = WindowList(frame);
   // The window list counts up from 50000.
   ASSERT_EQ(list, (std::vector<UINT>{50000, 50001}));
@@ -215,6 +222,12 @@ TEST_F(ShellTest, TileAndCascadeArrangeTheViewsInsideTheClient) {
     }
   }
   EXPECT_EQ(covered, area.right * area.bottom) << "tiled views should fill the client";
+  // Tiled vertically: in columns side by side, so of three views one stands
+  // alone in its column, the client's whole height, and none spans its width.
+  const auto full_height = [&](const RECT& r) { return r.top == 0 && r.bottom == area.bottom; };
+  const auto full_width = [&](const RECT& r) { return r.left == 0 && r.right == area.right; };
+  EXPECT_EQ(std::count_if(tiled.begin(), tiled.end(), full_height), 1);
+  EXPECT_EQ(std::count_if(tiled.begin(), tiled.end(), full_width), 0);
 
   Command(IDM_CASCADE);
   std::vector<RECT> cascaded = ViewRects(views);
