@@ -16,7 +16,9 @@ JOBS ?= $(shell nproc)
 WERROR ?=
 DEPS := tools/deps.sh
 
-# Configured once; again when WERROR asks for what the cache does not say.
+# Configured once; again on every run with WERROR=1, which sets warnings as
+# errors in the cache, where they stay until the build is configured anew
+# (make clean).
 CONFIGURE = cmake --preset default $(if $(WERROR),-DCMAKE_COMPILE_WARNING_AS_ERROR=ON) >/dev/null
 # A build configured before the tests' (or benchmarks') libraries were
 # installed has left them out: configure it again once they are there.

@@ -632,6 +632,10 @@ class Worker:
 
     def prepare(self):
         sync_tree(self.tree)
+        # The application's files anew: a run that was stopped may have left
+        # a change built in from a file since put back.
+        for rel in sources(ROOT):
+            shutil.copyfile(os.path.join(ROOT, rel), os.path.join(self.tree, rel))
         for build_dir, options in ((self.build_dir, ["-DCMAKE_BUILD_TYPE=None", "-DCMAKE_C_FLAGS=-O0",
                                                      "-DCMAKE_CXX_FLAGS=-O0"]),
                                    (self.asan_dir, ["-DCMAKE_BUILD_TYPE=Debug", "-DLUMETTE_SANITIZE=ON"])):

@@ -13,14 +13,16 @@
 #include <new>
 
 #include "runtime/filename.h"
-#include "window/state.h"
 #include "window/window.h"
 
 namespace lumette::gdi {
 namespace {
 
+// Why the last load failed; empty after a success.
+std::string g_last_load_failure;
+
 std::nullptr_t fail(DWORD error, std::string reason) {
-  state().last_load_failure = std::move(reason);
+  g_last_load_failure = std::move(reason);
   SetLastError(error);
   return nullptr;
 }
@@ -32,7 +34,7 @@ HBITMAP fail_status(const bmp::Status& status) {
 HBITMAP make_bitmap(bmp::Image image) {
   auto object = std::make_unique<Bitmap>();
   object->image = std::move(image);
-  state().last_load_failure.clear();
+  g_last_load_failure.clear();
   return make_handle<HBITMAP>(std::move(object));
 }
 
@@ -135,7 +137,11 @@ HBITMAP load_bitmap_from_memory(const void* data, std::size_t size) {
 }
 
 const std::string& last_load_failure() {
-  return state().last_load_failure;
+  return g_last_load_failure;
+}
+
+void reset() {
+  g_last_load_failure.clear();
 }
 
 }  // namespace lumette::gdi

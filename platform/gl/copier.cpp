@@ -8,7 +8,6 @@
 #include <algorithm>
 #include <cstring>
 
-#include "testing.h"
 #include "window/backend.h"
 
 namespace lumette::gl {
@@ -276,6 +275,6 @@ void queue_handed(ClientSurface* left, Copier* copier) {
 
 }  // namespace lumette::gl
 
-void lumette::testing::set_copier_threads(unsigned count) {
+void lumette::gl::set_copier_threads(unsigned count) {
   gl::state().copier_threads = count;
 }

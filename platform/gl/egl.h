@@ -158,6 +158,16 @@ Display* display();
 // Makes nothing current and forgets the current context.
 void release_current();
 
+// For the tests' library. EGL contexts alive behind the rendering context
+// handles.
+std::size_t live_egl_contexts();
+// Lets go of the display; the next GL call opens it again and reads
+// LUMETTE_GL anew. Call with no window or context alive.
+void reopen();
+// How many threads the next copier of frames starts (0: the machine's own
+// figure).
+void set_copier_threads(unsigned count);
+
 // Whether the current context has an OpenGL extension.
 bool has_gl_extension(const char* name);
 // A new context of desktop OpenGL, compatibility profile where the display

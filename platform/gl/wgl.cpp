@@ -72,7 +72,6 @@
 
 #include "gl/copier.h"
 #include "gl/egl.h"
-#include "testing.h"
 #include "window/backend.h"
 
 namespace lumette::gl {
@@ -372,13 +371,13 @@ BOOL SwapBuffers(HDC dc) {
   });
 }
 
-namespace lumette::testing {
+namespace lumette::gl {
 
 std::size_t live_egl_contexts() {
-  return gl::EglContext::live();
+  return EglContext::live();
 }
 
-void reopen_gl() {
+void reopen() {
   gl::release_current();
   gl::Copier::shut_down();
   gl::State& s = gl::state();
@@ -386,4 +385,4 @@ void reopen_gl() {
   s.tried = false;
 }
 
-}  // namespace lumette::testing
+}  // namespace lumette::gl

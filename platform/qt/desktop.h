@@ -175,11 +175,26 @@ bool post_key_event(HWND target, QEvent* event);
 
 // The widgets.
 
-class ClientWidget : public QWidget {
+// What each widget that shows a window keeps of it: the handle, let go
+// of (detach) when the window is destroyed while the widget lives on.
+class ShowsWindow {
  public:
-  explicit ClientWidget(HWND hwnd, QWidget* parent = nullptr);
+  explicit ShowsWindow(HWND hwnd) : hwnd_(hwnd) {}
   HWND hwnd() const { return hwnd_; }
   void detach() { hwnd_ = nullptr; }
+
+ protected:
+  // The close button of a caption: the window procedure decides, through
+  // WM_SYSCOMMAND with SC_CLOSE; Qt closes nothing.
+  void close_asked(QCloseEvent* event);
+  // The widget was moved or resized where its geometry is the window rect.
+  void report_rect(const QRect& geometry);
+  HWND hwnd_;
+};
+
+class ClientWidget : public QWidget, public ShowsWindow {
+ public:
+  explicit ClientWidget(HWND hwnd, QWidget* parent = nullptr);
   QSize sizeHint() const override { return {}; }
   QSize minimumSizeHint() const override { return {0, 0}; }
 
@@ -188,17 +203,12 @@ class ClientWidget : public QWidget {
   void mousePressEvent(QMouseEvent* event) override;
   void moveEvent(QMoveEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
-
- private:
-  HWND hwnd_;
 };
 
 // A top-level window: a menu bar mirroring the model, and the client widget.
-class FrameWidget : public QWidget {
+class FrameWidget : public QWidget, public ShowsWindow {
  public:
   explicit FrameWidget(HWND hwnd);
-  HWND hwnd() const { return hwnd_; }
-  void detach() { hwnd_ = nullptr; }
   QMenuBar* menu_bar() const { return bar_; }
   QMenuBar* ensure_menu_bar();
   ClientWidget* client() const { return client_; }
@@ -215,17 +225,13 @@ class FrameWidget : public QWidget {
   bool event(QEvent* event) override;
 
  private:
-  void report();
-  HWND hwnd_;
   QMenuBar* bar_ = nullptr;
   ClientWidget* client_ = nullptr;
 };
 
-class SubWindow : public QMdiSubWindow {
+class SubWindow : public QMdiSubWindow, public ShowsWindow {
  public:
   explicit SubWindow(HWND hwnd);
-  HWND hwnd() const { return hwnd_; }
-  void detach() { hwnd_ = nullptr; }
 
  protected:
   bool event(QEvent* event) override;
@@ -233,17 +239,11 @@ class SubWindow : public QMdiSubWindow {
   void moveEvent(QMoveEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
   void mouseDoubleClickEvent(QMouseEvent* event) override;
-
- private:
-  void report();
-  HWND hwnd_;
 };
 
-class MdiArea : public QMdiArea {
+class MdiArea : public QMdiArea, public ShowsWindow {
  public:
   explicit MdiArea(HWND hwnd, QWidget* parent);
-  HWND hwnd() const { return hwnd_; }
-  void detach() { hwnd_ = nullptr; }
   // Shows a scroll bar where children reach past the viewport, as the
   // window's style allows, its range from them (mdi_scroll.cpp).
   void update_scroll_bars();
@@ -259,7 +259,6 @@ class MdiArea : public QMdiArea {
  private:
   void make_scroll_bars();
   void scrolled(int axis, int value);
-  HWND hwnd_;
   // Our own scroll bars, horizontal and vertical, in the viewport's
   // margins. Their value 0 is where the children are now.
   QScrollBar* bars_[2] = {nullptr, nullptr};

@@ -73,7 +73,7 @@
 #include <climits>
 
 #include "dialogs/file_dialog.h"
-#include "dialogs/window_list.h"
+#include "window/window_list.h"
 #include "qt/desktop.h"
 #include "qt/file_dialog.h"
 #include "window/core.h"

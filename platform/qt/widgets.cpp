@@ -73,7 +73,7 @@ void fill_system_menu(QMenu* menu, HWND child) {
 
 // ---------------------------------------------------------------- client areas
 
-ClientWidget::ClientWidget(HWND hwnd, QWidget* parent) : QWidget(parent), hwnd_(hwnd) {
+ClientWidget::ClientWidget(HWND hwnd, QWidget* parent) : QWidget(parent), ShowsWindow(hwnd) {
   setAttribute(Qt::WA_OpaquePaintEvent);
   setAutoFillBackground(false);
   setFocusPolicy(Qt::StrongFocus);
@@ -144,7 +144,16 @@ void ClientWidget::resizeEvent(QResizeEvent* event) {
 
 // ---------------------------------------------------------------- top-level frames
 
-FrameWidget::FrameWidget(HWND hwnd) : QWidget(nullptr, Qt::Window), hwnd_(hwnd) {
+void ShowsWindow::close_asked(QCloseEvent* event) {
+  event->ignore();
+  if (hwnd_ && !backend_state().syncing) post_sys_command(hwnd_, SC_CLOSE);
+}
+
+void ShowsWindow::report_rect(const QRect& geometry) {
+  if (hwnd_) report_geometry(hwnd_, geometry);
+}
+
+FrameWidget::FrameWidget(HWND hwnd) : QWidget(nullptr, Qt::Window), ShowsWindow(hwnd) {
   setAttribute(Qt::WA_QuitOnClose, false);
   setAttribute(Qt::WA_DeleteOnClose, false);
 }
@@ -171,13 +180,7 @@ void FrameWidget::lay_out() {
 }
 
 void FrameWidget::closeEvent(QCloseEvent* event) {
-  // The window procedure decides: the platform's caption close button.
-  event->ignore();
-  if (hwnd_ && !backend_state().syncing) post_sys_command(hwnd_, SC_CLOSE);
-}
-
-void FrameWidget::report() {
-  if (hwnd_) report_geometry(hwnd_, geometry());
+  close_asked(event);
 }
 
 bool FrameWidget::event(QEvent* event) {
@@ -186,19 +189,19 @@ bool FrameWidget::event(QEvent* event) {
   if (event->type() == QEvent::Paint && hwnd_ && windowHandle())
     if (NativeWindow* nw = native_of(hwnd_); nw && nw->decorations != windowHandle()->frameMargins())
       QMetaObject::invokeMethod(
-          this, [this] { report(); }, Qt::QueuedConnection);
+          this, [this] { report_rect(geometry()); }, Qt::QueuedConnection);
   return QWidget::event(event);
 }
 
 void FrameWidget::moveEvent(QMoveEvent* event) {
   QWidget::moveEvent(event);
-  report();
+  report_rect(geometry());
 }
 
 void FrameWidget::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
   lay_out();
-  report();
+  report_rect(geometry());
 }
 
 void FrameWidget::changeEvent(QEvent* event) {
@@ -224,7 +227,7 @@ void configure_subwindow(QMdiSubWindow* sub) {
   sub->setMinimumSize(1, 1);
 }
 
-SubWindow::SubWindow(HWND hwnd) : QMdiSubWindow(nullptr), hwnd_(hwnd) {
+SubWindow::SubWindow(HWND hwnd) : QMdiSubWindow(nullptr), ShowsWindow(hwnd) {
   configure_subwindow(this);
   // Our own system menu: its entries post system commands, and it carries
   // no shortcuts that would act behind the core's back.
@@ -275,22 +278,17 @@ void SubWindow::mouseDoubleClickEvent(QMouseEvent* event) {
 }
 
 void SubWindow::closeEvent(QCloseEvent* event) {
-  event->ignore();
-  if (hwnd_ && !backend_state().syncing) post_sys_command(hwnd_, SC_CLOSE);
-}
-
-void SubWindow::report() {
-  if (hwnd_) report_geometry(hwnd_, geometry());
+  close_asked(event);
 }
 
 void SubWindow::moveEvent(QMoveEvent* event) {
   QMdiSubWindow::moveEvent(event);
-  report();
+  report_rect(geometry());
 }
 
 void SubWindow::resizeEvent(QResizeEvent* event) {
   QMdiSubWindow::resizeEvent(event);
-  report();
+  report_rect(geometry());
 }
 
 // ---------------------------------------------------------------- the MDI area
@@ -306,7 +304,7 @@ void configure_area(QMdiArea* area) {
   area->setActivationOrder(QMdiArea::CreationOrder);
 }
 
-MdiArea::MdiArea(HWND hwnd, QWidget* parent) : QMdiArea(parent), hwnd_(hwnd) {
+MdiArea::MdiArea(HWND hwnd, QWidget* parent) : QMdiArea(parent), ShowsWindow(hwnd) {
   configure_area(this);
   connect(this, &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow* sub) {
     // Qt says a subwindow became active. When that is the user's doing

@@ -2,7 +2,7 @@
 // caption, the active one selected; OK, Enter or a double click chooses,
 // Cancel or Escape chooses none. Window-modal to its owner and opened with
 // open(), so the core's loop keeps running while it is up.
-#include "dialogs/window_list.h"
+#include "window/window_list.h"
 
 #include <QDialog>
 #include <QDialogButtonBox>

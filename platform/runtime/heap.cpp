@@ -3,15 +3,16 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "testing.h"
+#include "runtime/heap.h"
 #include "win32.h"
-#include "window/state.h"
 
 namespace {
 // A distinct non-null value for GetProcessHeap; nothing is behind it.
 char g_process_heap_tag;
 // Blocks handed out and not yet freed; for leak checks in tests.
 std::size_t g_live_blocks = 0;
+// HeapAlloc calls still to fail.
+int g_failures_pending = 0;
 // Calls that asked for no serialisation; for tests.
 std::size_t g_unserialized_calls = 0;
 }  // namespace
@@ -23,9 +24,8 @@ HANDLE GetProcessHeap() {
 LPVOID HeapAlloc(HANDLE heap, DWORD flags, SIZE_T bytes) {
   if (heap != &g_process_heap_tag) return nullptr;
   if (flags & HEAP_NO_SERIALIZE) ++g_unserialized_calls;
-  int& failures_pending = lumette::state().heap_failures_pending;
-  if (failures_pending > 0) {
-    --failures_pending;
+  if (g_failures_pending > 0) {
+    --g_failures_pending;
     return nullptr;
   }
   void* block =
@@ -42,14 +42,18 @@ BOOL HeapFree(HANDLE heap, DWORD flags, LPVOID block) {
   return TRUE;
 }
 
-std::size_t lumette::testing::live_heap_blocks() {
+std::size_t lumette::heap::live_blocks() {
   return g_live_blocks;
 }
 
-void lumette::testing::fail_next_heap_allocs(int count) {
-  lumette::state().heap_failures_pending = count;
+void lumette::heap::fail_next_allocs(int count) {
+  g_failures_pending = count;
 }
 
-std::size_t lumette::testing::unserialized_heap_calls() {
+std::size_t lumette::heap::unserialized_calls() {
   return g_unserialized_calls;
+}
+
+void lumette::heap::reset() {
+  g_failures_pending = 0;
 }

@@ -39,7 +39,8 @@ Window* mdi_client_of(Window* child);
 // Re-generates the window list at the foot of the client's window menu.
 void refresh_window_menu(Window& client);
 
-// Number of live objects of a kind (windows, DCs, contexts, bitmaps, drops).
+// Number of live objects of a kind (windows, DCs, contexts, bitmaps, drops);
+// the desktop window is not counted.
 std::size_t live(ObjectKind kind);
 
 // Destroys every window, menu and other object still alive and resets the

@@ -135,19 +135,13 @@ void core::post_input(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, Key
 using namespace lumette;
 
 LRESULT SendMessageW(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
-  Window* w = window_of(hwnd);
-  if (!w) {
-    set_error(ERROR_INVALID_WINDOW_HANDLE);
-    return 0;
-  }
+  Window* w = checked_window(hwnd);
+  if (!w) return 0;
   return call_proc(w, message, wParam, lParam);
 }
 
 BOOL PostMessageW(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
-  if (hwnd && !window_of(hwnd)) {
-    set_error(ERROR_INVALID_WINDOW_HANDLE);
-    return FALSE;
-  }
+  if (hwnd && !checked_window(hwnd)) return FALSE;
   state().posted.push_back(QueuedMessage{make_msg(hwnd, message, wParam, lParam), state().keys});
   backend().wake();
   return TRUE;
@@ -161,10 +155,7 @@ void PostQuitMessage(int exitCode) {
 
 BOOL GetMessageW(LPMSG msg, HWND hwnd, UINT lo, UINT hi) {
   if (!msg) return -1;
-  if (hwnd && !window_of(hwnd)) {
-    set_error(ERROR_INVALID_WINDOW_HANDLE);
-    return -1;
-  }
+  if (hwnd && !checked_window(hwnd)) return -1;
   for (;;) {
     backend().process_pending();
     if (next_message(msg, hwnd, lo, hi, true)) return msg->message != WM_QUIT;
@@ -248,10 +239,7 @@ DWORD GetTickCount() {
 }
 
 UINT_PTR SetTimer(HWND hwnd, UINT_PTR id, UINT elapse, TIMERPROC proc) {
-  if (hwnd && !window_of(hwnd)) {
-    set_error(ERROR_INVALID_WINDOW_HANDLE);
-    return 0;
-  }
+  if (hwnd && !checked_window(hwnd)) return 0;
   auto& s = state();
   elapse = std::clamp<UINT>(elapse, 10, 0x7fffffff);
   if (!hwnd) {  // a thread timer gets an identifier of its own unless it names one it has

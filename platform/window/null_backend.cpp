@@ -1,5 +1,5 @@
 // The null backend: a clock, a fixed desktop, fixed non-client metrics and
-// the test's open-file dialog.
+// the test's dialogs.
 #include "window/null_backend.h"
 
 #include <chrono>
@@ -7,8 +7,6 @@
 #include <cstdlib>
 #include <thread>
 
-#include "dialogs/file_dialog.h"
-#include "dialogs/window_list.h"
 
 namespace lumette {
 
@@ -48,11 +46,17 @@ Insets NullBackend::nonclient_insets(const Window& w) {
 
 bool NullBackend::begin_file_dialog(const FileDialogRequest& request,
                                     std::function<void(const FileDialogResult&)> done) {
-  return null_file_dialog(request, std::move(done));
+  if (!file_dialog) return false;
+  const FileDialogHandler handler = file_dialog;  // it may replace itself while it runs
+  handler(request, std::move(done));
+  return true;
 }
 
 bool NullBackend::begin_window_list(const WindowListRequest& request, std::function<void(int)> done) {
-  return null_window_list(request, std::move(done));
+  if (!window_list) return false;
+  const WindowListHandler handler = window_list;  // it may replace itself while it runs
+  handler(request, std::move(done));
+  return true;
 }
 
 NullBackend& null_backend() {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
 #include "window/backend.h"
 
@@ -15,6 +16,14 @@ class NullBackend final : public Backend {
   // a wait jumps it to its deadline.
   bool manual = false;
   std::int64_t clock = 0;
+  // The dialogs, as a test answers them: the handler gets what the dialog
+  // would show and calls `done`, at once or later. Empty: the dialog cannot
+  // be shown.
+  using FileDialogHandler =
+      std::function<void(const FileDialogRequest& request, std::function<void(const FileDialogResult&)> done)>;
+  using WindowListHandler = std::function<void(const WindowListRequest& request, std::function<void(int)> done)>;
+  FileDialogHandler file_dialog;
+  WindowListHandler window_list;
 
   std::int64_t now_ms() override;
   void process_pending() override {}

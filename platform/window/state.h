@@ -1,6 +1,6 @@
-// The core's own state, shared by the files of window/ (and the few values
-// the rest of the layer keeps per process). One struct, reached through one
-// accessor, cleared by core::reset().
+// The core's own state, private to the files of window/: the rest of the
+// layer goes through window.h, core.h and backend.h. One struct, reached
+// through one accessor, cleared by core::reset().
 #pragma once
 
 #include <cstdint>
@@ -46,11 +46,6 @@ struct CoreState {
   std::vector<HANDLE> stock_icons;
   std::vector<HANDLE> stock_cursors;
   HINSTANCE module = nullptr;  // GetModuleHandleW(NULL)
-
-  // Kept here for the rest of the layer, so that the reset clears them too.
-  std::string last_load_failure;  // why the last bitmap load failed; empty after a success
-  DWORD last_dialog_error = 0;    // CommDlgExtendedError
-  int heap_failures_pending = 0;  // HeapAlloc calls still to fail (testing.h)
 };
 
 CoreState& state();

@@ -9,7 +9,7 @@
 #include <fstream>
 #include <iterator>
 
-#include "bmp_writer.h"
+#include "fixture.h"
 
 using namespace bmptest;
 

@@ -6,7 +6,7 @@
 #include <chrono>
 #include <fstream>
 
-#include "bmp_writer.h"
+#include "fixture.h"
 #include "gdi/bitmap.h"
 #include "runtime/filename.h"
 
