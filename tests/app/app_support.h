@@ -177,6 +177,9 @@ inline Texels ReadTexture(HWND view, UINT texture) {
   InViewContext in(view);
   if (!in.ok() || !glIsTexture(texture)) return t;
   glBindTexture(GL_TEXTURE_2D, texture);
+  GLint bound = 0;
+  glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
+  if (bound != static_cast<GLint>(texture)) return t;  // not a 2D texture
   glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &t.width);
   glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_HEIGHT, &t.height);
   std::vector<std::uint8_t> bytes(static_cast<std::size_t>(t.width) * t.height * 3);

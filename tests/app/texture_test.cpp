@@ -95,7 +95,7 @@ TEST(BitmapBufferSizeTest, RowsRaisedToFourPixelsFourBytesEachWithoutOverflow) {
         SizeCase{7, 0, true, 0}, SizeCase{9, 3, true, 144},
         SizeCase{32768, 32767, true, SIZE_T{32768} * 32767 * 4}, SizeCase{32768, 32768, false, 0},
         SizeCase{INT32_MAX, INT32_MAX, false, 0}, SizeCase{INT32_MAX, 1, false, 0}, SizeCase{-4, 4, false, 0},
-        SizeCase{4, -4, false, 0}}) {
+        SizeCase{4, -4, false, 0}, SizeCase{-4, 0, false, 0}, SizeCase{0, -4, false, 0}}) {
     SCOPED_TRACE(::testing::Message() << c.width << " x " << c.height);
     SIZE_T bytes = 12345;
     EXPECT_EQ(BitmapBufferSize(c.width, c.height, &bytes) != FALSE, c.fits);
