@@ -253,6 +253,13 @@ TEST_F(TextureTest, DropOnTheFrameOpensANewViewForThePicture) {
   // A name that is not a bitmap's opens nothing.
   Drop(frame, {dir / "notes.txt"});
   EXPECT_EQ(ViewCount(), 3u);
+  // Nor does a picture whose view cannot be made (its record is refused),
+  // and the others keep theirs.
+  lt::fail_next_heap_allocs(1);
+  Drop(frame, {dir / "a.bmp"});
+  lt::fail_next_heap_allocs(0);
+  EXPECT_EQ(ViewCount(), 3u);
+  EXPECT_EQ(Record(a)->texture, ta);
   EXPECT_EQ(lt::live_drops(), 0u);
 }
 

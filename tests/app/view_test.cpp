@@ -74,6 +74,22 @@ TEST_F(ViewTest, CreationLeavesARecordWithAContextAndNoTexture) {
   GetWindowTextW(view, caption, 64);
   EXPECT_EQ(std::u16string(caption), u"Lumette Client");
 
+  // The window's pixel format: RGBA of 8 bits a channel, a depth buffer of
+  // 24 bits and a stencil of 8, double-buffered, drawn by OpenGL to the
+  // window.
+  HDC dc = GetDC(view);
+  PIXELFORMATDESCRIPTOR pfd = {};
+  ASSERT_NE(DescribePixelFormat(dc, GetPixelFormat(dc), sizeof pfd, &pfd), 0);
+  ReleaseDC(view, dc);
+  EXPECT_EQ(pfd.iPixelType, PFD_TYPE_RGBA);
+  EXPECT_EQ(pfd.dwFlags & (PFD_DRAW_TO_WINDOW | PFD_SUPPORT_OPENGL | PFD_DOUBLEBUFFER),
+            static_cast<DWORD>(PFD_DRAW_TO_WINDOW | PFD_SUPPORT_OPENGL | PFD_DOUBLEBUFFER));
+  EXPECT_GE(pfd.cRedBits, 8);
+  EXPECT_GE(pfd.cGreenBits, 8);
+  EXPECT_GE(pfd.cBlueBits, 8);
+  EXPECT_GE(pfd.cDepthBits, 24);
+  EXPECT_GE(pfd.cStencilBits, 8);
+
   // The projection is set from the start, before any move or resize: the
   // viewport is the outer size.
   RECT outer;
