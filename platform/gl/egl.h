@@ -167,6 +167,8 @@ void reopen();
 // How many threads the next copier of frames starts (0: the machine's own
 // figure).
 void set_copier_threads(unsigned count);
+// What the last ChoosePixelFormat call asked for, as it was given.
+const PIXELFORMATDESCRIPTOR& last_pixel_format_request();
 
 // Whether the current context has an OpenGL extension.
 bool has_gl_extension(const char* name);

@@ -56,6 +56,9 @@ void reopen_gl() {
 void set_copier_threads(unsigned count) {
   gl::set_copier_threads(count);
 }
+PIXELFORMATDESCRIPTOR last_pixel_format_request() {
+  return gl::last_pixel_format_request();
+}
 void fail_next_heap_allocs(int count) {
   heap::fail_next_allocs(count);
 }

@@ -39,6 +39,8 @@ void reopen_gl();
 // How many threads the next copier of frames starts (0: the machine's own
 // figure). It starts with the first frame after no window had a surface.
 void set_copier_threads(unsigned count);
+// What the last ChoosePixelFormat call asked for.
+PIXELFORMATDESCRIPTOR last_pixel_format_request();
 
 // Makes the next `count` HeapAlloc calls fail.
 void fail_next_heap_allocs(int count);

@@ -74,9 +74,22 @@ TEST_F(ViewTest, CreationLeavesARecordWithAContextAndNoTexture) {
   GetWindowTextW(view, caption, 64);
   EXPECT_EQ(std::u16string(caption), u"Lumette Client");
 
-  // The window's pixel format: RGBA of 8 bits a channel, a depth buffer of
-  // 24 bits and a stencil of 8, double-buffered, drawn by OpenGL to the
-  // window.
+  // What the view asks of the platform: a format drawn by OpenGL to the
+  // window, double-buffered, RGBA of 32 bits, a depth buffer of 24 bits and
+  // a stencil of 8, no auxiliary buffers, on the main plane; the record's
+  // size and version 1, as the platform reads them.
+  const PIXELFORMATDESCRIPTOR asked = lt::last_pixel_format_request();
+  EXPECT_EQ(asked.nSize, sizeof(PIXELFORMATDESCRIPTOR));
+  EXPECT_EQ(asked.nVersion, 1);
+  EXPECT_EQ(asked.dwFlags, static_cast<DWORD>(PFD_DRAW_TO_WINDOW | PFD_SUPPORT_OPENGL | PFD_DOUBLEBUFFER));
+  EXPECT_EQ(asked.iPixelType, PFD_TYPE_RGBA);
+  EXPECT_EQ(asked.cColorBits, 32);
+  EXPECT_EQ(asked.cDepthBits, 24);
+  EXPECT_EQ(asked.cStencilBits, 8);
+  EXPECT_EQ(asked.cAuxBuffers, 0);
+  EXPECT_EQ(asked.iLayerType, PFD_MAIN_PLANE);
+  // What it got: RGBA of 8 bits a channel, a depth buffer of 24 bits and a
+  // stencil of 8, double-buffered, drawn by OpenGL to the window.
   HDC dc = GetDC(view);
   PIXELFORMATDESCRIPTOR pfd = {};
   ASSERT_NE(DescribePixelFormat(dc, GetPixelFormat(dc), sizeof pfd, &pfd), 0);
