@@ -699,7 +699,9 @@ class Worker:
         if stop:
             argv.append("--stop-on-failure")
         start = os.path.getsize(self.log) if os.path.exists(self.log) else 0
-        status = self.run(argv, timeout=per_test * 12)
+        # A warning of the Windows build is an error there: here the change
+        # is to be tried, not judged by its warnings.
+        status = self.run(argv, env=dict(os.environ, LUMETTE_NO_WERROR="1"), timeout=per_test * 12)
         with open(self.log, errors="replace") as f:
             f.seek(start)
             out = f.read()
@@ -764,6 +766,8 @@ class Worker:
                                                ("windows", "^windows$", None, 300)):
             if self.ctest(label, exclude, per_test, stop=part == "e2e") != 0:
                 failed = self.failed_tests()
+                if "windows.build" in failed.split():
+                    return ("build", "the Windows build"), flaked
                 status = self.ctest(label, exclude, per_test, stop=part == "e2e")
                 if status != 0:
                     return ("hang" if status == 124 else "test", f"{part} ({self.failed_tests() or failed})"), flaked
