@@ -9,6 +9,7 @@
 #include <dlfcn.h>
 
 #include "app/app_support.h"
+#include "window/core.h"
 
 using namespace app_test;
 namespace lt = lumette::testing;
@@ -572,8 +573,30 @@ TEST_F(ViewTest, ViewportAndProjectionFollowTheOuterSize) {
   }
 }
 
+// The size and move notifications a view gets, counted by a watcher of its
+// messages.
+HWND g_watched = nullptr;
+int g_sizes = 0, g_moves = 0;
+void CountSizesAndMoves(HWND hwnd, UINT message, WPARAM, LPARAM) {
+  if (hwnd != g_watched) return;
+  if (message == WM_SIZE) ++g_sizes;
+  if (message == WM_MOVE) ++g_moves;
+}
+
 TEST_F(ViewTest, MovingKeepsTheProjectionResizingRedoesItAndRepaints) {
   HWND view = OpenView();
+  // The default processing of a change of place or size, which the view
+  // hands it on to, sends the size and move notifications.
+  g_watched = view;
+  g_sizes = g_moves = 0;
+  lumette::core::set_message_observer(CountSizesAndMoves);
+  SetWindowPos(view, NULL, 30, 20, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+  SetWindowPos(view, NULL, 0, 0, 250, 200, SWP_NOMOVE | SWP_NOZORDER);
+  Pump();
+  lumette::core::set_message_observer(nullptr);
+  EXPECT_EQ(g_moves, 1) << "no WM_MOVE for a move";
+  EXPECT_EQ(g_sizes, 1) << "no WM_SIZE for a resize";
+
   auto mark_projection = [&] {
     InViewContext in(view);
     glMatrixMode(GL_PROJECTION);
