@@ -5,7 +5,7 @@
 # The layer without Qt: window core, GDI, WGL on EGL, drops, dialogs, runtime.
 set(LUMETTE_PLATFORM_SOURCES)
 foreach(file
-    window/backend.cpp window/classes.cpp window/defproc.cpp window/handles.cpp window/mdi.cpp
+    window/backend.cpp window/classes.cpp window/defproc.cpp window/handles.cpp window/keyboard.cpp window/mdi.cpp
     window/menus.cpp window/messages.cpp window/modal.cpp window/null_backend.cpp window/paint.cpp
     window/pixels.cpp window/placement.cpp window/reset.cpp window/state.cpp window/window_list.cpp window/windows.cpp
     gdi/bitmap.cpp gdi/bmp_decode.cpp
@@ -19,7 +19,7 @@ endforeach()
 # The Qt desktop backend (main() apart).
 set(LUMETTE_QT_SOURCES)
 foreach(file
-    app_icon.cpp desktop_backend.cpp drop_target.cpp file_dialog.cpp keys.cpp mdi_scroll.cpp menus.cpp
+    accessible.cpp app_icon.cpp desktop_backend.cpp drop_target.cpp file_dialog.cpp keys.cpp mdi_scroll.cpp menus.cpp
     session.cpp state.cpp widgets.cpp window_list.cpp x11_selection.cpp)
   list(APPEND LUMETTE_QT_SOURCES ${CMAKE_CURRENT_LIST_DIR}/qt/${file})
 endforeach()

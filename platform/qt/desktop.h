@@ -54,6 +54,8 @@ struct NativeWindow {
   // the window system that it has not answered yet, oldest first.
   QMargins decorations;
   std::vector<QRect> pending;
+  // The MDI client: its active child as screen readers were last told.
+  HWND told_active = nullptr;
 };
 
 // Sizes of what Qt draws around client areas, measured on real widgets, in
@@ -99,6 +101,7 @@ struct BackendState {
   std::uint64_t waits = 0;       // times wait() blocked in the dispatcher
   std::bitset<256> keys_down;    // virtual keys whose press was posted
   bool reverting_state = false;  // a subwindow's size state is being put back
+  int synthetic_keys = 0;        // > 0 while the backend hands Qt key events of its own
   // Qt's messages while it starts, held back (see start()).
   QList<QPair<QtMsgType, QString>>* startup_messages = nullptr;
 };
@@ -169,6 +172,21 @@ void flush_menu_bars();
 // Refills open popups whose model changed since they were filled.
 void refresh_open_menus();
 void update_mdi_controls(FrameWidget* frame, HWND maximized_child);
+// A menu bar's style: its title marked in keyboard mode.
+void style_menu_bar(QMenuBar* bar);
+// The menu bar in keyboard mode, or out of it again when it is in it (a
+// lone Alt or F10, WM_SYSCOMMAND with SC_KEYMENU and no key).
+void enter_keyboard_mode(QMenuBar* bar);
+// Opens the menu bar's popup whose mnemonic is `key`.
+void open_mnemonic(QMenuBar* bar, char16_t key);
+
+// The accessible tree (accessible.cpp): installs its interfaces (once a
+// QApplication is there); tells screen readers that the views' numbers
+// in the window list changed, or that one became active or inactive, or
+// was minimised or restored.
+void install_accessibility();
+void views_renumbered(Window& client);
+void view_state_changed(HWND view, bool active_changed, bool minimised_changed);
 
 // Keys (keys.cpp): posts a key event to the core; true when it was one.
 bool post_key_event(HWND target, QEvent* event);
@@ -201,6 +219,7 @@ class ClientWidget : public QWidget, public ShowsWindow {
  protected:
   void paintEvent(QPaintEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
   void moveEvent(QMoveEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
 };

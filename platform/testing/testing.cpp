@@ -23,6 +23,9 @@ void advance_clock(std::int64_t ms) {
 std::int64_t clock_ms() {
   return backend().now_ms();
 }
+void set_screen_size(int width, int height) {
+  null_backend().desktop = RECT{0, 0, width, height};
+}
 void reset_platform() {
   core::reset();
   gdi::reset();

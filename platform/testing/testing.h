@@ -21,6 +21,9 @@ namespace lumette::testing {
 void use_null_backend(bool manual_clock = true);
 void advance_clock(std::int64_t ms);
 std::int64_t clock_ms();
+// The null backend's screen size (1280 x 800 to begin with), which the
+// desktop window has from the next GetDesktopWindow on.
+void set_screen_size(int width, int height);
 // Destroys every window and object and clears the queue (between tests).
 void reset_platform();
 

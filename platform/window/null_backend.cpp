@@ -1,12 +1,11 @@
-// The null backend: a clock, a fixed desktop, fixed non-client metrics and
-// the test's dialogs.
+// The null backend: a clock, a desktop of the size a test sets, fixed
+// non-client metrics and the test's dialogs.
 #include "window/null_backend.h"
 
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <thread>
-
 
 namespace lumette {
 
@@ -29,7 +28,7 @@ void NullBackend::wait(std::int64_t deadline) {
 }
 
 RECT NullBackend::desktop_rect() {
-  return RECT{0, 0, 1280, 800};
+  return desktop;
 }
 
 Insets NullBackend::nonclient_insets(const Window& w) {
@@ -42,6 +41,13 @@ Insets NullBackend::nonclient_insets(const Window& w) {
     if (!w.is_child() && w.menu) in.top += 20;
   }
   return in;
+}
+
+SIZE NullBackend::min_window_size(const Window& w) {
+  // Room for the caption's icon and buttons and a little of its text; the
+  // insets hold the caption and the menu bar, and 40 pixels of client area
+  // go below them.
+  return SIZE{160, w.nc.top + w.nc.bottom + 40};
 }
 
 bool NullBackend::begin_file_dialog(const FileDialogRequest& request,

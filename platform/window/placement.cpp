@@ -77,13 +77,35 @@ BOOL set_window_pos(Window* w, HWND insert_after, int x, int y, int cx, int cy, 
   return TRUE;
 }
 
+RECT usable_rect(const Window& w, const RECT& r) {
+  const bool framed = (w.style & WS_CAPTION) == WS_CAPTION || (w.style & WS_THICKFRAME);
+  if (w.is_child() || !framed) return r;
+  const SIZE least = backend().min_window_size(w);
+  const RECT desk = backend().desktop_rect();
+  RECT out = r;
+  // Along each axis on which it had to grow, the window comes back onto the
+  // desktop as far as it can; its near edge stays in sight.
+  auto grow = [](LONG& lo, LONG& hi, LONG least, LONG desk_lo, LONG desk_hi) {
+    if (hi - lo >= least) return;
+    lo = std::max(desk_lo, std::min(lo, desk_hi - least));
+    hi = lo + least;
+  };
+  grow(out.left, out.right, least.cx, desk.left, desk.right);
+  grow(out.top, out.bottom, least.cy, desk.top, desk.bottom);
+  return out;
+}
+
 void refresh_insets(Window* w) {
   const Insets before = w->nc;
   w->nc = core::insets_for(*w);
+  const RECT usable = usable_rect(*w, w->rect);
+  const bool moved = usable.left != w->rect.left || usable.top != w->rect.top;
   if (before.top != w->nc.top || before.left != w->nc.left || before.right != w->nc.right ||
-      before.bottom != w->nc.bottom)
-    set_window_pos(w, nullptr, 0, 0, w->width(), w->height(),
-                   SWP_FRAMECHANGED | SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+      before.bottom != w->nc.bottom || moved || usable.right != w->rect.right ||
+      usable.bottom != w->rect.bottom)
+    set_window_pos(w, nullptr, usable.left, usable.top, usable.right - usable.left,
+                   usable.bottom - usable.top,
+                   SWP_FRAMECHANGED | (moved ? 0 : SWP_NOMOVE) | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 void core::user_frame_changed(HWND hwnd) {

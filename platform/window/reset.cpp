@@ -32,6 +32,7 @@ void core::reset() {
   s.timers.clear();
   s.invalid_windows.clear();
   s.keys = {};
+  s.menu_key = 0;
   s.focus = nullptr;
   s.last_error = 0;
   s.observer = nullptr;

@@ -176,8 +176,8 @@ HWND CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD
   siblings_of(w).insert(siblings_of(w).begin(), w);
   w->nc = core::insets_for(*w);
   const bool default_place = x == CW_USEDEFAULT || width == CW_USEDEFAULT;
-  w->rect = default_place ? default_rect(parent_w, mdi_child, x, y, width, height)
-                          : RECT{x, y, x + std::max(0, width), y + std::max(0, height)};
+  w->rect = usable_rect(*w, default_place ? default_rect(parent_w, mdi_child, x, y, width, height)
+                                          : RECT{x, y, x + std::max(0, width), y + std::max(0, height)});
   w->normal_rect = w->rect;
   backend().window_created(*w);
 

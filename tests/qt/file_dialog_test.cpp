@@ -15,12 +15,16 @@ extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileDialog>
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPointer>
+#include <QStyle>
 #include <QTimer>
+#include <QTreeView>
 #include <cstddef>
 #include <cstdio>
 #include <optional>
@@ -143,6 +147,52 @@ TEST_F(QtFileDialogTest, ShowsTheTitleFiltersAndInitialName) {
   EXPECT_FALSE(QDir::match(patterns(filters[0]), QStringLiteral("notes.txt")));
   EXPECT_TRUE(QDir::match(patterns(filters[1]), QStringLiteral("README")));
   EXPECT_EQ(types->currentIndex(), 0) << "nFilterIndex 1 selects the first pair";
+}
+
+TEST_F(QtFileDialogTest, TheListsColumnsAreWideEnoughForWhatTheyShow) {
+  // A picture of some kilobytes, so that its size reads like "48.05 KiB".
+  if (FILE* f = std::fopen((dir_ + "/photo.bmp").c_str(), "wb")) {
+    const std::string bytes(49200, 'x');
+    std::fwrite(bytes.data(), 1, bytes.size(), f);
+    std::fclose(f);
+  }
+  QFileDialog* d = open();
+  ASSERT_TRUE(d);
+  auto* tree = d->findChild<QTreeView*>(QStringLiteral("treeView"));
+  ASSERT_TRUE(tree);
+  // The folder is read on Qt's threads; the columns are sized once it is in
+  // (the type and the date are known then too).
+  QAbstractItemModel* model = tree->model();
+  QElapsedTimer clock;
+  clock.start();
+  auto shown = [&] {
+    const QModelIndex root = tree->rootIndex();
+    for (int row = 0; row < model->rowCount(root); ++row)
+      if (model->index(row, 0, root).data().toString() == QStringLiteral("photo.bmp") &&
+          !model->index(row, 2, root).data().toString().isEmpty())
+        return true;
+    return false;
+  };
+  while (!shown() && clock.elapsed() < 10000) QApplication::processEvents(QEventLoop::AllEvents, 50);
+  for (int i = 0; i < 5; ++i) QApplication::processEvents(QEventLoop::AllEvents, 20);
+  ASSERT_TRUE(shown()) << "the folder's listing never came in";
+  const QModelIndex root = tree->rootIndex();
+  const QFontMetrics metrics(tree->font());
+  const int margin = tree->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, tree) + 1;
+  int cells = 0;
+  for (int row = 0; row < model->rowCount(root); ++row)
+    for (int column = 0; column < model->columnCount(root); ++column) {
+      if (tree->header()->isSectionHidden(column)) continue;
+      const QString text = model->index(row, column, root).data().toString();
+      SCOPED_TRACE(text.toStdString());
+      // A cell's text stands inside a margin on each side; the name
+      // column's icon comes on top.
+      const int needs =
+          metrics.horizontalAdvance(text) + 2 * margin + (column == 0 ? tree->iconSize().width() : 0);
+      EXPECT_GE(tree->header()->sectionSize(column), needs) << "column " << column << " cuts it short";
+      ++cells;
+    }
+  EXPECT_GE(cells, 8) << "the list shows a name, a size, a type and a date for each entry";
 }
 
 TEST_F(QtFileDialogTest, OkReportsThePathAndTheFilter) {

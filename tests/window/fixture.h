@@ -68,7 +68,10 @@ class CoreTest : public ::testing::Test {
     register_class(u"Recorder", RecordingProc, CS_HREDRAW | CS_VREDRAW);
     register_class(u"RecorderChild", RecordingChildProc, CS_HREDRAW | CS_VREDRAW);
   }
-  void TearDown() override { lumette::testing::reset_platform(); }
+  void TearDown() override {
+    lumette::testing::reset_platform();
+    lumette::testing::set_screen_size(1280, 800);
+  }
 
   HWND top(DWORD style = WS_OVERLAPPEDWINDOW | WS_VISIBLE) {
     return CreateWindowExW(0, u"Recorder", u"top", style, 10, 10, 400, 300, nullptr, nullptr,

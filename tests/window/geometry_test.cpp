@@ -1,3 +1,5 @@
+#include <string>
+
 #include "fixture.h"
 
 using namespace core_test;
@@ -70,4 +72,79 @@ TEST_F(CoreTest, WindowAndClientRectsAgree) {
   GetClientRect(GetDesktopWindow(), &desk);
   EXPECT_GT(desk.right, 0);
   EXPECT_GT(desk.bottom, 0);
+}
+
+namespace {
+
+// A frame as the application makes it: 50 pixels in from each edge of the
+// screen, its menu bar set while it is created.
+LRESULT CALLBACK MenuFrameProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_CREATE) {
+    HMENU bar = CreateMenu();
+    AppendMenuW(bar, MF_POPUP, reinterpret_cast<UINT_PTR>(CreatePopupMenu()), u"&File");
+    SetMenu(hwnd, bar);
+  }
+  return DefWindowProcW(hwnd, message, wParam, lParam);
+}
+
+struct ScreenCase {
+  int screen_w, screen_h;
+  RECT expected;  // the frame's window rect
+};
+
+}  // namespace
+
+TEST_F(CoreTest, AFrameTooSmallToUseTakesTheLeastUsableSizeOnTheScreen) {
+  register_class(u"MenuFrame", MenuFrameProc);
+  // The null backend's plain theme: 4-pixel borders, a 23-pixel caption, a
+  // 20-pixel menu bar; a frame needs 160 pixels across and 40 of client
+  // area below its menu bar.
+  const ScreenCase cases[] = {
+      {1280, 800, {50, 50, 1230, 750}},  // room: 50 pixels in from each edge
+      {100, 800, {0, 50, 160, 750}},     // too narrow: 160 wide, from the left edge
+      {800, 100, {50, 9, 750, 100}},     // too low: 91 high, its foot on the screen's
+      {200, 200, {40, 50, 200, 150}},    // too narrow: moved left until it fits
+  };
+  for (const ScreenCase& c : cases) {
+    lumette::testing::set_screen_size(c.screen_w, c.screen_h);
+    RECT d;
+    GetClientRect(GetDesktopWindow(), &d);
+    HWND frame = CreateWindowExW(0, u"MenuFrame", u"frame", WS_OVERLAPPEDWINDOW | WS_VISIBLE, d.left + 50,
+                                 d.top + 50, d.right - d.left - 100, d.bottom - d.top - 100, nullptr, nullptr,
+                                 GetModuleHandleW(nullptr), nullptr);
+    ASSERT_NE(frame, nullptr);
+    RECT r, client;
+    GetWindowRect(frame, &r);
+    GetClientRect(frame, &client);
+    const std::string where = std::to_string(c.screen_w) + " x " + std::to_string(c.screen_h);
+    EXPECT_EQ(r.left, c.expected.left) << where;
+    EXPECT_EQ(r.top, c.expected.top) << where;
+    EXPECT_EQ(r.right, c.expected.right) << where;
+    EXPECT_EQ(r.bottom, c.expected.bottom) << where;
+    EXPECT_GE(client.bottom, 40) << where << ": a client area to use";
+    DestroyWindow(frame);
+  }
+}
+
+TEST_F(CoreTest, OnlyFramedTopLevelWindowsAreKeptUsable) {
+  // A popup without a caption, and a child, keep the size they ask for.
+  HWND popup = CreateWindowExW(0, u"Recorder", u"", WS_POPUP, 1270, 10, 5, 5, nullptr, nullptr,
+                               GetModuleHandleW(nullptr), nullptr);
+  RECT r;
+  GetWindowRect(popup, &r);
+  EXPECT_EQ(r.left, 1270);
+  EXPECT_EQ(r.right - r.left, 5);
+  HWND parent = top();
+  HWND child = CreateWindowExW(0, u"Recorder", u"", WS_CHILD | WS_CAPTION, 0, 0, 3, 3, parent, nullptr,
+                               GetModuleHandleW(nullptr), nullptr);
+  GetClientRect(child, &r);
+  EXPECT_LE(r.right, 3);
+  // A frame placed where it fits keeps its place when it grows.
+  HWND frame = CreateWindowExW(0, u"Recorder", u"", WS_OVERLAPPEDWINDOW, 300, 200, 10, 10, nullptr, nullptr,
+                               GetModuleHandleW(nullptr), nullptr);
+  GetWindowRect(frame, &r);
+  EXPECT_EQ(r.left, 300);
+  EXPECT_EQ(r.top, 200);
+  EXPECT_EQ(r.right - r.left, 160);
+  EXPECT_EQ(r.bottom - r.top, 71) << "27 of caption and border above, 4 below, 40 of client area";
 }

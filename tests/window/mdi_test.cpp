@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "fixture.h"
+#include "window/null_backend.h"
 
 using namespace core_test;
 
@@ -244,4 +245,268 @@ TEST_F(MdiTest, CtrlF4AndCtrlF6ReachTheActiveChild) {
   ASSERT_TRUE(PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE));
   EXPECT_FALSE(TranslateMDISysAccel(g_client, &m)) << "F4 without Ctrl is not an MDI key";
   EXPECT_TRUE(IsWindow(b));
+}
+
+// ---------------------------------------------------------------- the keyboard
+
+namespace {
+
+// One key stroke as the backend posts it: down, then up, to `to`, with the
+// key-data bits (Alt down: bit 29; up: bits 30 and 31).
+void stroke(HWND to, WPARAM vk, lumette::core::KeyState keys, bool down = true, bool up = true) {
+  const bool sys = keys.alt || vk == VK_F10 || vk == VK_MENU;
+  const LPARAM alt = keys.alt || vk == VK_MENU ? LPARAM(1) << 29 : 0;
+  if (down) lumette::core::post_input(to, sys ? WM_SYSKEYDOWN : WM_KEYDOWN, vk, 1 | alt, keys);
+  if (vk == VK_MENU) keys.alt = false;  // the state after its own release
+  if (up) lumette::core::post_input(to, sys ? WM_SYSKEYUP : WM_KEYUP, vk, 1 | alt | LPARAM(3) << 30, keys);
+}
+
+// The application's loop until nothing is left.
+void run_loop() {
+  MSG m;
+  while (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE))
+    if (!TranslateMDISysAccel(g_client, &m)) {
+      TranslateMessage(&m);
+      DispatchMessageW(&m);
+    }
+}
+
+// Ctrl+F4 as the backend posts it while the program is busy: every key
+// addressed to the window that had the focus when it was typed.
+void post_ctrl_f4(HWND typed_into) {
+  lumette::core::KeyState ctrl;
+  ctrl.control = true;
+  lumette::core::post_input(typed_into, WM_KEYDOWN, VK_CONTROL, 0, ctrl);
+  lumette::core::post_input(typed_into, WM_KEYDOWN, VK_F4, 0, ctrl);
+  lumette::core::post_input(typed_into, WM_KEYUP, VK_F4, LPARAM(0xC0000001), ctrl);
+  lumette::core::post_input(typed_into, WM_KEYUP, VK_CONTROL, LPARAM(0xC0000001), {});
+}
+
+}  // namespace
+
+TEST_F(MdiTest, KeysTypedAheadGoToTheFocusOfTheirTurn) {
+  std::vector<HWND> views;
+  for (int i = 0; i < 5; ++i) views.push_back(child());
+  ASSERT_EQ(active(), views[4]);
+  ASSERT_EQ(GetFocus(), views[4]);
+  for (int i = 0; i < 3; ++i) post_ctrl_f4(views[4]);
+  seen().clear();
+  run_loop();
+  EXPECT_TRUE(IsWindow(views[0]));
+  EXPECT_TRUE(IsWindow(views[1]));
+  for (int i = 2; i < 5; ++i) EXPECT_FALSE(IsWindow(views[i])) << "view " << i << " was to close";
+  EXPECT_EQ(active(), views[1]);
+  // The last keys, Ctrl's release among them, reach the view left active.
+  EXPECT_EQ(count(WM_KEYUP, views[1]), 2);
+}
+
+TEST_F(MdiTest, AClickActivatesInItsTurnAmongTheKeys) {
+  HWND a = child(u"A");
+  HWND b = child(u"B");
+  HWND c = child(u"C");
+  ASSERT_EQ(active(), c);
+  // Ctrl+F4, a click on A, Ctrl+F4, all while the program was busy.
+  post_ctrl_f4(c);
+  lumette::core::post_input(a, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(20, 20), {});
+  lumette::core::post_input(a, WM_LBUTTONUP, 0, MAKELPARAM(20, 20), {});
+  post_ctrl_f4(c);
+  EXPECT_EQ(active(), c) << "nothing happens before the loop takes the input";
+  seen().clear();
+  run_loop();
+  EXPECT_FALSE(IsWindow(c));
+  EXPECT_FALSE(IsWindow(a)) << "the second Ctrl+F4 closes the view clicked after the first";
+  EXPECT_TRUE(IsWindow(b));
+  EXPECT_EQ(count(WM_LBUTTONDOWN, a), 1) << "the click is delivered to the window clicked";
+}
+
+TEST_F(MdiTest, AQueuedActivationWaitsForItsTurn) {
+  HWND a = child(u"A");
+  HWND b = child(u"B");
+  post_ctrl_f4(b);
+  lumette::core::post_activation(a, {});  // a click on A's caption after the keys
+  MSG m;
+  while (PeekMessageW(&m, nullptr, WM_PAINT, WM_PAINT, PM_REMOVE)) DispatchMessageW(&m);
+  EXPECT_EQ(active(), b) << "a loop for paints alone leaves the activation waiting";
+  run_loop();
+  EXPECT_FALSE(IsWindow(b)) << "Ctrl+F4 still goes to B, active when it is taken";
+  EXPECT_TRUE(IsWindow(a));
+  EXPECT_EQ(active(), a);
+}
+
+TEST_F(MdiTest, ALoneAltOrF10AsksForTheMenuBarAndAltMinusForTheChildsSystemMenu) {
+  child();
+  HWND b = child();
+  auto& backend = lumette::null_backend();
+  lumette::core::KeyState none, alt, shift;
+  alt.alt = true;
+  shift.shift = true;
+  using Menus = std::vector<std::pair<HWND, char16_t>>;
+  struct Case {
+    const char* name;
+    std::function<void()> keys;
+    Menus menus;
+    std::vector<HWND> system_menus;
+  } cases[] = {
+      {"a lone Alt", [&] { stroke(b, VK_MENU, alt); }, {{frame, 0}}, {}},
+      {"Alt held down, repeating",
+       [&] {
+         stroke(b, VK_MENU, alt, true, false);
+         lumette::core::post_input(b, WM_SYSKEYDOWN, VK_MENU, 1 | LPARAM(1) << 29 | LPARAM(1) << 30, alt);
+         stroke(b, VK_MENU, alt, false, true);
+       },
+       {{frame, 0}},
+       {}},
+      {"F10", [&] { stroke(b, VK_F10, none); }, {{frame, 0}}, {}},
+      {"Shift+F10 is not the menu key", [&] { stroke(b, VK_F10, shift); }, {}, {}},
+      {"Alt and a letter: that menu, no lone Alt",
+       [&] {
+         stroke(b, VK_MENU, alt, true, false);
+         stroke(b, 'F', alt);
+         stroke(b, VK_MENU, alt, false, true);
+       },
+       {{frame, u'f'}},
+       {}},
+      {"Alt and a key between: no lone Alt",
+       [&] {
+         stroke(b, VK_MENU, alt, true, false);
+         stroke(b, VK_LEFT, alt);
+         stroke(b, VK_MENU, alt, false, true);
+       },
+       {},
+       {}},
+      {"Alt+-: the active child's system menu",
+       [&] {
+         stroke(b, VK_MENU, alt, true, false);
+         stroke(b, VK_OEM_MINUS, alt);
+         stroke(b, VK_MENU, alt, false, true);
+       },
+       {},
+       {b}},
+      {"Alt+- on the keypad",
+       [&] {
+         stroke(b, VK_MENU, alt, true, false);
+         stroke(b, VK_SUBTRACT, alt);
+         stroke(b, VK_MENU, alt, false, true);
+       },
+       {},
+       {b}},
+      {"a lone Alt with the focus on the client", [&] { stroke(g_client, VK_MENU, alt); }, {{frame, 0}}, {}},
+  };
+  for (const Case& c : cases) {
+    backend.keyboard_menus.clear();
+    backend.system_menus.clear();
+    c.keys();
+    run_loop();
+    EXPECT_EQ(backend.keyboard_menus, c.menus) << c.name;
+    EXPECT_EQ(backend.system_menus, c.system_menus) << c.name;
+  }
+  backend.keyboard_menus.clear();
+  backend.system_menus.clear();
+}
+
+TEST_F(MdiTest, TranslateMessagePostsTheCharacterNextForItsWindow) {
+  HWND a = child();
+  lumette::core::KeyState none, shift, alt, ctrl;
+  shift.shift = true;
+  alt.alt = true;
+  ctrl.control = true;
+  struct Case {
+    WPARAM vk;
+    lumette::core::KeyState keys;
+    UINT message;
+    WPARAM ch;
+  } cases[] = {
+      {'A', none, WM_CHAR, u'a'},          {'A', shift, WM_CHAR, u'A'},           {'1', shift, WM_CHAR, u'!'},
+      {VK_OEM_MINUS, none, WM_CHAR, u'-'}, {VK_OEM_MINUS, alt, WM_SYSCHAR, u'-'}, {'C', ctrl, WM_CHAR, 3},
+      {VK_RETURN, none, WM_CHAR, u'\r'},
+  };
+  for (const Case& c : cases) {
+    stroke(a, c.vk, c.keys);
+    MSG m;
+    ASSERT_TRUE(PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE));
+    TranslateMessage(&m);
+    ASSERT_TRUE(PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE));
+    EXPECT_EQ(m.message, c.message) << "key " << c.vk;
+    EXPECT_EQ(m.wParam, c.ch) << "key " << c.vk;
+    EXPECT_EQ(m.hwnd, a);
+    ASSERT_TRUE(PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE));
+    EXPECT_TRUE(m.message == WM_KEYUP || m.message == WM_SYSKEYUP) << "then the key's release";
+  }
+  // F10 and the arrows make no character.
+  for (WPARAM vk : {WPARAM(VK_F10), WPARAM(VK_LEFT)}) {
+    stroke(a, vk, none, true, false);
+    MSG m;
+    ASSERT_TRUE(PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE));
+    TranslateMessage(&m);
+    EXPECT_FALSE(PeekMessageW(&m, nullptr, WM_KEYDOWN, WM_SYSCHAR, PM_REMOVE)) << "key " << vk;
+  }
+}
+
+TEST_F(MdiTest, MoveAndSizeFromTheKeyboard) {
+  HWND a = child();
+  SetWindowPos(a, nullptr, 40, 40, 300, 200, SWP_NOZORDER);
+  RECT start;
+  GetWindowRect(a, &start);
+  lumette::core::KeyState none;
+  // Keys already on their way when the command comes, as from the menu.
+  auto command = [&](WPARAM which, std::initializer_list<WPARAM> keys) {
+    for (WPARAM vk : keys) stroke(a, vk, none);
+    SendMessageW(a, WM_SYSCOMMAND, which, 0);
+    RECT r;
+    GetWindowRect(a, &r);
+    return RECT{r.left - start.left, r.top - start.top, r.right - start.right, r.bottom - start.bottom};
+  };
+  auto same = [](RECT a, RECT b) {
+    return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
+  };
+  seen().clear();
+  // Each arrow a step of 8 pixels; Enter keeps the place.
+  EXPECT_TRUE(same(command(SC_MOVE, {VK_RIGHT, VK_RIGHT, VK_DOWN, VK_RETURN}), RECT{16, 8, 16, 8}));
+  EXPECT_EQ(count(WM_ENTERSIZEMOVE, a), 1);
+  EXPECT_EQ(count(WM_EXITSIZEMOVE, a), 1);
+  // Esc puts it back where the move began.
+  EXPECT_TRUE(same(command(SC_MOVE, {VK_LEFT, VK_UP, VK_ESCAPE}), RECT{16, 8, 16, 8}));
+  // Sizing: the first arrow of a direction picks that edge, the next ones move it.
+  EXPECT_TRUE(
+      same(command(SC_SIZE, {VK_RIGHT, VK_RIGHT, VK_RIGHT, VK_DOWN, VK_UP, VK_RETURN}), RECT{16, 8, 32, 0}));
+  EXPECT_TRUE(same(command(SC_SIZE, {VK_LEFT, VK_LEFT, VK_UP, VK_UP, VK_RETURN}), RECT{8, 0, 32, 0}));
+  EXPECT_TRUE(same(command(SC_SIZE, {VK_LEFT, VK_RIGHT, VK_ESCAPE}), RECT{8, 0, 32, 0}));
+  // The caption stays within reach: far up and left, its middle stops at the client's corner.
+  RECT far =
+      command(SC_MOVE, {VK_UP, VK_UP, VK_UP, VK_UP, VK_UP, VK_UP, VK_UP, VK_UP, VK_UP, VK_UP, VK_RETURN});
+  RECT r, client;
+  GetWindowRect(a, &r);
+  GetWindowRect(g_client, &client);
+  EXPECT_LE(r.top, client.top) << "it went up";
+  EXPECT_GE(r.top + 23 / 2, client.top - 4) << "but its caption's middle stays inside";
+  (void)far;
+
+  // Messages that are not keys are handled while it runs.
+  stroke(a, VK_RIGHT, none);
+  PostMessageW(frame, WM_USER + 7, 0, 0);
+  stroke(a, VK_RETURN, none);
+  seen().clear();
+  SendMessageW(a, WM_SYSCOMMAND, SC_MOVE, 0);
+  EXPECT_EQ(count(WM_USER + 7, frame), 1);
+  EXPECT_EQ(count(WM_KEYDOWN, a), 0) << "the keys were the move's";
+
+  // Maximised, neither; minimised, no size. The keys stay where they are.
+  for (int show : {SW_MAXIMIZE, SW_MINIMIZE}) {
+    ShowWindow(a, show);
+    for (WPARAM which : {WPARAM(SC_SIZE), WPARAM(show == SW_MAXIMIZE ? SC_MOVE : SC_SIZE)}) {
+      GetWindowRect(a, &start);
+      stroke(a, VK_RIGHT, none);
+      SendMessageW(a, WM_SYSCOMMAND, which, 0);
+      GetWindowRect(a, &r);
+      EXPECT_TRUE(same(r, start)) << "show " << show;
+      MSG m;
+      EXPECT_TRUE(PeekMessageW(&m, nullptr, WM_KEYDOWN, WM_KEYDOWN, PM_REMOVE)) << "show " << show;
+      run_loop();
+    }
+    ShowWindow(a, SW_RESTORE);
+  }
+  // A minimised child moves.
+  ShowWindow(a, SW_MINIMIZE);
+  GetWindowRect(a, &start);
+  EXPECT_TRUE(same(command(SC_MOVE, {VK_RIGHT, VK_RETURN}), RECT{8, 0, 8, 0}));
 }
