@@ -2,14 +2,13 @@
 // front image, the projection, the timer and the release at destruction.
 #include <GL/gl.h>
 #include <GL/glu.h>
+#include <dlfcn.h>
 
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <string>
 #include <vector>
-
-#include <dlfcn.h>
 
 #include "app/app_support.h"
 #include "window/core.h"
@@ -662,8 +661,9 @@ TEST_F(ViewTest, TheTimerIsNumberOneAndTicksEveryHundredMilliseconds) {
   HWND view = OpenView();
   Command(IDM_START_TIMER);
   int now = 0;
-  for (const TimerStep step : {TimerStep{50, 0}, TimerStep{99, 0}, TimerStep{100, 1}, TimerStep{101, 1},
-                               TimerStep{199, 1}, TimerStep{200, 2}, TimerStep{999, 9}, TimerStep{1000, 10}}) {
+  for (const TimerStep step :
+       {TimerStep{50, 0}, TimerStep{99, 0}, TimerStep{100, 1}, TimerStep{101, 1}, TimerStep{199, 1},
+        TimerStep{200, 2}, TimerStep{999, 9}, TimerStep{1000, 10}}) {
     Milliseconds(step.ms - now);
     now = step.ms;
     EXPECT_EQ(Record(view)->xrot, step.turned) << "at " << step.ms << " ms";
