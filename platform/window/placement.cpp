@@ -239,7 +239,7 @@ POINT origin_on_screen(const Window* w) {  // of the window rect
 
 BOOL GetWindowRect(HWND hwnd, LPRECT rect) {
   Window* w = checked_window(hwnd, rect != nullptr);
-  if (!w) return FALSE;
+  if (!w || !rect) return FALSE;
   const POINT o = origin_on_screen(w);
   *rect = RECT{o.x, o.y, o.x + w->width(), o.y + w->height()};
   return TRUE;
@@ -247,7 +247,7 @@ BOOL GetWindowRect(HWND hwnd, LPRECT rect) {
 
 BOOL GetClientRect(HWND hwnd, LPRECT rect) {
   Window* w = checked_window(hwnd, rect != nullptr);
-  if (!w) return FALSE;
+  if (!w || !rect) return FALSE;
   if (hwnd == state().desktop) {
     const RECT d = backend().desktop_rect();
     w->rect = d;
