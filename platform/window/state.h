@@ -70,6 +70,8 @@ void kill_timers_of(HWND hwnd);
 void drop_invalid(HWND hwnd);
 void mark_invalid(Window* w, const RECT* rect, bool erase);
 bool window_really_visible(const Window* w);
+// Whether any of the window's client area can be seen (paint.cpp).
+bool shows_anything(const Window* w);
 RECT client_rect_of(const Window* w);
 // Places a window: the SetWindowPos path, used by the API and by the user.
 BOOL set_window_pos(Window* w, HWND insert_after, int x, int y, int cx, int cy, UINT flags);
@@ -78,9 +80,10 @@ void show_window(Window* w, int cmd);
 // changed, the window rect stays and the client area follows (a frame
 // change, with WM_SIZE).
 void refresh_insets(Window* w);
-// `r` for a top-level window with a caption or a sizing border, grown to
-// the smallest size it can be used at, and where it grew, moved back onto
-// the desktop as far as that goes (its top left corner stays on it).
+// `r` for a top-level window with a caption or a sizing border, in its
+// normal state, grown to the smallest size it can be used at, and where it
+// grew, moved back onto the desktop as far as that goes (its top left
+// corner stays on it).
 RECT usable_rect(const Window& w, const RECT& r);
 void mdi_child_created(Window* client, Window* child, DWORD style);
 void mdi_child_destroying(Window* client, Window* child);
