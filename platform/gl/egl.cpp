@@ -9,7 +9,6 @@
 #include <cstring>
 #include <string_view>
 
-
 namespace lumette::gl {
 namespace {
 
@@ -226,6 +225,5 @@ void release_current() {
   s.dc = nullptr;
   s.surface = nullptr;
 }
-
 
 }  // namespace lumette::gl

@@ -4,13 +4,12 @@
 #pragma once
 
 #include <EGL/egl.h>
+#include <GL/gl.h>
 
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <vector>
-
-#include <GL/gl.h>
 
 #include "win32.h"
 #include "window/window.h"
@@ -97,10 +96,10 @@ struct GlContext : Object {
   std::unique_ptr<EglContext> egl;
   // Known after the context was first current.
   bool extensions_known = false;
-  bool pack_invert = false;   // GL_MESA_pack_invert: read rows top first
-  bool framebuffers = false;  // framebuffer objects: read and draw bindings
-  bool pack_buffers = false;  // pixel-pack buffers
-  bool indexed_masks = false; // glColorMaski (OpenGL 3.0)
+  bool pack_invert = false;    // GL_MESA_pack_invert: read rows top first
+  bool framebuffers = false;   // framebuffer objects: read and draw bindings
+  bool pack_buffers = false;   // pixel-pack buffers
+  bool indexed_masks = false;  // glColorMaski (OpenGL 3.0)
   // The window's read and draw buffers as a new context has them.
   GLint window_read_buffer = 0, window_draw_buffer = 0;
 };

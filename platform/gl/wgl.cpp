@@ -3,13 +3,16 @@
 // format renders into a pbuffer of its own; SwapBuffers copies that into the
 // window's front image, which the backend shows.
 //
-// Implemented:
+// Implemented (the platform's semantics, for any program):
 //  [x] ChoosePixelFormat, SetPixelFormat, GetPixelFormat, DescribePixelFormat
 //      over the EGL configs desktop OpenGL renders to pbuffers with
 //      (pixel_format.cpp). SetPixelFormat works once per window; calling it
-//      again with the same format succeeds, with another fails. A format
-//      without alpha renders into its 8-8-8-8 twin, which reads back
-//      without a conversion; DescribePixelFormat reports the format itself.
+//      again with the same format succeeds, with another fails. A window
+//      renders into its format's own config: what DescribePixelFormat says
+//      is what the context has. Without alpha bits, GL_ALPHA_BITS is 0 and
+//      destination alpha reads as 1 in blending. 32 colour bits (RGBA in
+//      four parts) are met with 8 bits of alpha, as the platform's drivers
+//      meet them.
 //  [x] wglCreateContext: a new context sharing nothing with any other, so
 //      texture names are per context; desktop OpenGL, compatibility profile,
 //      so fixed-function 1.1 and GLU work as they stand.
@@ -23,11 +26,21 @@
 //  [x] wglGetCurrentContext, wglGetCurrentDC.
 //  [x] SwapBuffers presents the frame in the front image (0xffRRGGBB, top
 //      row first, drawn 1:1 at the client's top-left), the size of the
-//      surface and nothing more, and tells the backend. The pixels are read
-//      straight into it off the GUI thread once the surface is let go of,
-//      or on it where they are needed first (copier.h); FrontImage::settle
-//      waits for them. A window nothing was drawn into since its last swap
+//      surface and nothing more, and tells the backend. The frame is read
+//      within SwapBuffers, where the program's commands stand: whatever it
+//      draws after the swap (the next frame begun, a picking pass, a loop
+//      that never lets go of its context) is not shown until the next swap.
+//      The back buffer keeps its contents across the swap, as a copying
+//      swap keeps them. A window nothing was drawn into since its last swap
 //      keeps its front image and its serial.
+//  [x] The layer's own GL work in a program's context (the read-back, the
+//      clear of new buffers) sets aside and puts back what it depends on:
+//      read and draw framebuffer bindings, the pixel-pack buffer, the
+//      window's read and draw buffers, pixel store and pixel transfer,
+//      clear values, colour, depth and stencil masks, scissor and
+//      rasterizer discard. It leaves no GL error behind.
+//  [x] The backend shows every frame, also while the program swaps in a
+//      loop of its own without pumping messages (qt/desktop_backend.cpp).
 //  [x] Memory: surfaces and front images follow the client size and go back
 //      to the system when they shrink or go. Where they cannot be had,
 //      wglMakeCurrent and SwapBuffers fail with ERROR_NOT_ENOUGH_MEMORY, the
@@ -36,22 +49,22 @@
 //  [x] Failure: without a usable EGL display or a fitting config the calls
 //      fail as on the platform (0, FALSE, null) and nothing crashes.
 //
-// Known limits:
+// Known limits (where it still differs):
 //  [ ] One thread: the current context is the process's, not per thread.
 //  [ ] No wglShareLists, wglGetProcAddress, layer planes, multisample or
 //      floating-point formats, accumulation or auxiliary buffers.
-//  [ ] Each presented frame costs one read-back of the client area.
-//  [ ] A frame is read when its surface is let go of or shown, not within
-//      SwapBuffers: drawing into a surface that stays current after its
-//      swap, with no message loop in between, replaces that frame (a WGL
-//      program that makes its context current before it draws, as every
-//      handler here does, never sees this).
+//  [ ] Each presented frame costs one read-back of the client area, and
+//      SwapBuffers waits for the driver to finish the frame: with Mesa's
+//      software driver every copy out of a surface being drawn (into a
+//      pixel-pack buffer, or a blit into another buffer) waits on the
+//      calling thread, and a second buffer to swap with would lose the back
+//      buffer's contents. The next window's frame is drawn only after.
+//  [ ] A format without alpha reads back about three times slower than one
+//      with it (the driver fills each pixel's alpha); the 32-bit formats
+//      have alpha and read back as they are stored.
+//  [ ] Conditional rendering the program left active also holds back the
+//      clear of a new surface.
 //  [ ] A surface remade after a resize holds black until the next frame.
-//  [ ] A format without alpha has eight bits of it inside the context all
-//      the same (GL_ALPHA_BITS says 8; blending with the destination's alpha
-//      sees what was written, not 1).
-//  [ ] The one clear of a new surface goes to the framebuffer bound at the
-//      time: the window's, for an application of OpenGL 1.1.
 //  [ ] The backend must take front.pixels afresh whenever it draws: the
 //      buffer is replaced when the surface's size changes.
 //
@@ -148,7 +161,8 @@ class ProgramState {
     }
     glGetIntegerv(work == read ? GL_READ_BUFFER : GL_DRAW_BUFFER, &buffer_);
     const GLint window_buffer = work == read ? context.window_read_buffer : context.window_draw_buffer;
-    if (window_buffer && buffer_ != window_buffer) (work == read ? glReadBuffer : glDrawBuffer)(GLenum(window_buffer));
+    if (window_buffer && buffer_ != window_buffer)
+      (work == read ? glReadBuffer : glDrawBuffer)(GLenum(window_buffer));
     if (work == read) {
       if (context.pack_buffers) {
         glGetIntegerv(GL_PIXEL_PACK_BUFFER_BINDING, &pack_buffer_);
@@ -200,8 +214,10 @@ class ProgramState {
       if (scissor_) glEnable(GL_SCISSOR_TEST);
     }
     const GLint window_buffer = work_ == read ? context_.window_read_buffer : context_.window_draw_buffer;
-    if (window_buffer && buffer_ != window_buffer) (work_ == read ? glReadBuffer : glDrawBuffer)(GLenum(buffer_));
-    if (framebuffer_) glBindFramebuffer(work_ == read ? GL_READ_FRAMEBUFFER : GL_DRAW_FRAMEBUFFER, GLuint(framebuffer_));
+    if (window_buffer && buffer_ != window_buffer)
+      (work_ == read ? glReadBuffer : glDrawBuffer)(GLenum(buffer_));
+    if (framebuffer_)
+      glBindFramebuffer(work_ == read ? GL_READ_FRAMEBUFFER : GL_DRAW_FRAMEBUFFER, GLuint(framebuffer_));
   }
   ProgramState(const ProgramState&) = delete;
   ProgramState& operator=(const ProgramState&) = delete;
@@ -212,11 +228,11 @@ class ProgramState {
     GLfloat identity;
   };
   static constexpr Transfer kTransfer[] = {
-      {GL_RED_SCALE, 1},  {GL_GREEN_SCALE, 1}, {GL_BLUE_SCALE, 1}, {GL_ALPHA_SCALE, 1},
-      {GL_RED_BIAS, 0},   {GL_GREEN_BIAS, 0},  {GL_BLUE_BIAS, 0},  {GL_ALPHA_BIAS, 0},
+      {GL_RED_SCALE, 1}, {GL_GREEN_SCALE, 1}, {GL_BLUE_SCALE, 1}, {GL_ALPHA_SCALE, 1},
+      {GL_RED_BIAS, 0},  {GL_GREEN_BIAS, 0},  {GL_BLUE_BIAS, 0},  {GL_ALPHA_BIAS, 0},
   };
-  static constexpr GLenum kPack[] = {GL_PACK_ALIGNMENT,   GL_PACK_ROW_LENGTH, GL_PACK_SKIP_ROWS,
-                                     GL_PACK_SKIP_PIXELS, GL_PACK_SWAP_BYTES, GL_PACK_LSB_FIRST,
+  static constexpr GLenum kPack[] = {GL_PACK_ALIGNMENT,    GL_PACK_ROW_LENGTH, GL_PACK_SKIP_ROWS,
+                                     GL_PACK_SKIP_PIXELS,  GL_PACK_SWAP_BYTES, GL_PACK_LSB_FIRST,
                                      GL_PACK_IMAGE_HEIGHT, GL_PACK_SKIP_IMAGES};
 
   // The first draw buffer's mask alone: the clear goes to the window's one
@@ -345,7 +361,8 @@ bool read_back_not_current(const ClientSurface& surface, FrontImage& front) {
     passing.display = surface.display;
     reader = &passing;
   }
-  if (!eglMakeCurrent(display, surface.egl->handle(), surface.egl->handle(), reader->egl->handle())) return false;
+  if (!eglMakeCurrent(display, surface.egl->handle(), surface.egl->handle(), reader->egl->handle()))
+    return false;
   learn(*reader);
   const bool read = size_front(surface, front);
   if (read) read_here(surface, front, *reader);

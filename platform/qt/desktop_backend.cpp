@@ -426,8 +426,9 @@ class DesktopBackend final : public Backend {
   // dispatcher returns to GetMessageW after the event whose handler posted it.
   void wake() override {}
 
-  // From the copier's thread: only wakes the GUI thread's dispatcher, which
-  // is thread-safe; the frame is shown from show_arrived_frames().
+  // From the thread that read a frame in: only wakes the GUI thread's
+  // dispatcher, which is thread-safe; the frame is shown from
+  // show_arrived_frames().
   void frame_arrived() override {
     if (QAbstractEventDispatcher* d = backend_state().dispatcher) d->wakeUp();
   }
@@ -593,7 +594,8 @@ class DesktopBackend final : public Backend {
     if (s.reporting || now - s.loop_ms < kRefreshMs) return false;
     auto& shown = s.shown_outside_loop;
     std::erase_if(shown, [](const auto& entry) { return !window_of(entry.first); });
-    auto last = std::find_if(shown.begin(), shown.end(), [&w](const auto& entry) { return entry.first == w.handle; });
+    auto last =
+        std::find_if(shown.begin(), shown.end(), [&w](const auto& entry) { return entry.first == w.handle; });
     if (last != shown.end() && now - last->second < kRefreshMs) return false;
     if (last != shown.end())
       last->second = now;

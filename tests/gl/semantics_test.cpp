@@ -108,7 +108,8 @@ TEST_F(SemanticsTest, EachProgramsWindowShowsTheFrameItSwapped) {
          glBindFramebuffer(GL_READ_FRAMEBUFFER, fbo.fbo);
          glPixelStorei(GL_PACK_ALIGNMENT, 1);
          ASSERT_TRUE(SwapBuffers(dc));
-         EXPECT_EQ(integer(GL_READ_FRAMEBUFFER_BINDING), GLint(fbo.fbo)) << "the program's binding was changed";
+         EXPECT_EQ(integer(GL_READ_FRAMEBUFFER_BINDING), GLint(fbo.fbo))
+             << "the program's binding was changed";
          EXPECT_EQ(integer(GL_PACK_ALIGNMENT), 1);
        },
        kBlue},
@@ -121,7 +122,8 @@ TEST_F(SemanticsTest, EachProgramsWindowShowsTheFrameItSwapped) {
          glRectf(-1, -1, 1, 1);
          ASSERT_TRUE(SwapBuffers(dc));
          clear_to(1, 1, 1);  // into the framebuffer object, after the swap
-         EXPECT_EQ(integer(GL_DRAW_FRAMEBUFFER_BINDING), GLint(fbo.fbo)) << "the program's binding was changed";
+         EXPECT_EQ(integer(GL_DRAW_FRAMEBUFFER_BINDING), GLint(fbo.fbo))
+             << "the program's binding was changed";
        },
        kGreen},
       {"a resize while a framebuffer object is bound", 32, 0,

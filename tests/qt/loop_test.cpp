@@ -212,7 +212,8 @@ TEST_F(Loop, FramesSwappedWithoutPumpingMessagesReachTheScreen) {
   const struct {
     float r, g, b;
     QRgb rgb;
-  } frames[] = {{1, 0, 0, 0xffff0000u}, {0, 1, 0, 0xff00ff00u}, {0, 0, 1, 0xff0000ffu}, {1, 1, 1, 0xffffffffu}};
+  } frames[] = {
+      {1, 0, 0, 0xffff0000u}, {0, 1, 0, 0xff00ff00u}, {0, 0, 1, 0xff0000ffu}, {1, 1, 1, 0xffffffffu}};
   for (const auto& f : frames) {
     std::this_thread::sleep_for(std::chrono::milliseconds(40));  // the program's own work
     glClearColor(f.r, f.g, f.b, 1);
