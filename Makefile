@@ -4,7 +4,10 @@
 # make bench    build and run the benchmarks
 # make asan     build and test everything with AddressSanitizer and UBSan (build/asan/)
 # make install  install the program (PREFIX=~/.local for yourself alone)
-# make package  build a Debian package of it (build/lumette_*.deb)
+# make package  build its Debian package with dpkg-buildpackage (debian/), in
+#               a copy of the tree, apart from build/, and check it with
+#               lintian: build/package/lumette_<version>_<arch>.deb
+#               (DEB_BUILD_OPTIONS=nocheck skips the tests it runs)
 # make windows  cross-compile it for Windows (build/windows/lumette.exe)
 # make mutate   break the application one small change at a time and see
 #               that the tests notice (tools/mutate.sh; not part of make test)
@@ -16,7 +19,9 @@ JOBS ?= $(shell nproc)
 WERROR ?=
 DEPS := tools/deps.sh
 
-# Configured once; again when WERROR asks for what the cache does not say.
+# Configured once; again on every run with WERROR=1, which sets warnings as
+# errors in the cache, where they stay until the build is configured anew
+# (make clean).
 CONFIGURE = cmake --preset default $(if $(WERROR),-DCMAKE_COMPILE_WARNING_AS_ERROR=ON) >/dev/null
 # A build configured before the tests' (or benchmarks') libraries were
 # installed has left them out: configure it again once they are there.
@@ -36,7 +41,7 @@ configure:
 	@if [ ! -f $(BUILD)/build.ninja ] || [ -n "$(WERROR)" ]; then $(CONFIGURE); fi
 
 deps:
-	@$(DEPS) build run tour test bench lint package mutate
+	@$(DEPS) build run tour check test bench lint package mutate
 
 run: configure
 	@$(DEPS) run
@@ -44,7 +49,7 @@ run: configure
 	@tools/run.sh
 
 test: configure
-	@$(DEPS) run test package
+	@$(DEPS) run check test package
 	@$(call RECONFIGURE_FOR,TESTS)
 	@$(call BUILD_TARGETS,)
 	@CMAKE_BUILD_PARALLEL_LEVEL=$(JOBS) ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS) --timeout 600
@@ -56,7 +61,7 @@ bench: configure
 	@tools/bench.sh
 
 asan:
-	@$(DEPS) build run test
+	@$(DEPS) build run check test
 	@cmake --preset asan >/dev/null
 	@cmake --build $(BUILD)/asan -j $(JOBS)
 	@ctest --test-dir $(BUILD)/asan --output-on-failure -j $(JOBS) --timeout 900
@@ -66,10 +71,11 @@ install: configure
 	@$(call BUILD_TARGETS,$(INSTALLED))
 	@cmake --install $(BUILD) --strip $(if $(PREFIX),--prefix $(PREFIX))
 
-package: configure
-	@$(DEPS) package
-	@$(call BUILD_TARGETS,$(INSTALLED))
-	@cd $(BUILD) && cpack --config CPackConfig.cmake
+# The package's build runs the in-process tests (the check set) unless
+# DEB_BUILD_OPTIONS holds nocheck.
+package:
+	@$(DEPS) build package $(if $(filter nocheck,$(DEB_BUILD_OPTIONS)),,check)
+	@JOBS=$(JOBS) tools/package.sh $(BUILD)/package
 
 # The application alone against the real Win32, with MinGW-w64; the CMake
 # preset "windows" (tools/mingw-w64.cmake). Its warnings are always errors.
@@ -80,7 +86,7 @@ windows:
 
 # In a copy of the tree of its own, build/mutate/.
 mutate:
-	@$(DEPS) build run test mutate
+	@$(DEPS) build run check test mutate
 	@JOBS=$(JOBS) tools/mutate.sh
 
 clean:

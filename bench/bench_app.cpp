@@ -13,6 +13,7 @@
 #include "shell/frame.h"
 #include "testing.h"
 #include "texture/texture.h"
+#include "tools/bmp_writer/bmp_writer.h"
 #include "view/view.h"
 #include "win32.h"
 
@@ -43,24 +44,20 @@ HWND StartWithView(int width, int height) {
 }
 
 std::string WriteBmp(int width, int height, int bits) {
-  const int stride = ((width * bits + 31) / 32) * 4;
-  const int colours = bits == 8 ? 256 : 0;
-  const std::uint32_t offset = 54 + colours * 4, size = offset + stride * height;
-  std::vector<unsigned char> out(size, 0);
-  auto put32 = [&](std::size_t at, std::uint32_t v) {
-    for (int i = 0; i < 4; ++i) out[at + i] = (v >> (8 * i)) & 0xff;
-  };
-  out[0] = 'B', out[1] = 'M';
-  put32(2, size), put32(10, offset), put32(14, 40), put32(18, width), put32(22, height);
-  out[26] = 1, out[28] = static_cast<unsigned char>(bits);
-  put32(34, stride * height), put32(46, colours);
-  for (int i = 0; i < colours; ++i) put32(54 + i * 4, i * 0x010101u);
-  for (std::size_t i = offset; i < out.size(); ++i) out[i] = static_cast<unsigned char>(i * 31);
+  bmp_writer::Layout bmp;
+  bmp.width = width;
+  bmp.height = height;
+  bmp.bits = bits;
+  if (bits == 8)
+    for (std::uint32_t i = 0; i < 256; ++i) bmp.palette.push_back(i * 0x010101u);
+  const std::size_t offset = 54 + bmp.palette.size() * 4, size = bmp_writer::stride(width, bits) * height;
+  bmp.image_size = static_cast<std::uint32_t>(size);
+  for (std::size_t i = 0; i < size; ++i) bmp.data.push_back(static_cast<unsigned char>((offset + i) * 31));
   char name[] = "/tmp/lumette-bench-XXXXXX.bmp";
   const int fd = mkstemps(name, 4);
   if (fd >= 0) {
-    if (write(fd, out.data(), out.size()) != static_cast<ssize_t>(out.size())) std::perror("write");
     close(fd);
+    if (!bmp_writer::save(name, bmp_writer::write(bmp))) std::perror(name);
   }
   return name;
 }

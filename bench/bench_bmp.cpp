@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "runtime/filename.h"
+#include "tools/bmp_writer/bmp_writer.h"
 #include "win32.h"
 
 #pragma GCC diagnostic push
@@ -31,45 +32,25 @@ namespace {
 
 constexpr int kSide = 4096;
 
-void put16(std::vector<std::uint8_t>& b, std::size_t at, std::uint32_t v) {
-  b[at] = static_cast<std::uint8_t>(v);
-  b[at + 1] = static_cast<std::uint8_t>(v >> 8);
-}
-void put32(std::vector<std::uint8_t>& b, std::size_t at, std::uint32_t v) {
-  for (int i = 0; i < 4; ++i) b[at + i] = static_cast<std::uint8_t>(v >> (8 * i));
-}
-
 // A picture with something in it: gradients and a little noise, so that
 // neither file is mostly zeros.
 std::vector<std::uint8_t> make_file(int bits) {
-  const std::size_t stride = (static_cast<std::size_t>(kSide) * bits / 8 + 3) / 4 * 4;
-  const std::size_t palette = bits == 8 ? 256 * 4 : 0;
-  const std::size_t offset = 14 + 40 + palette;
-  std::vector<std::uint8_t> b(offset + stride * kSide);
-  b[0] = 'B';
-  b[1] = 'M';
-  put32(b, 2, static_cast<std::uint32_t>(b.size()));
-  put32(b, 10, static_cast<std::uint32_t>(offset));
-  put32(b, 14, 40);
-  put32(b, 18, kSide);
-  put32(b, 22, kSide);
-  put16(b, 26, 1);
-  put16(b, 28, static_cast<std::uint32_t>(bits));
-  put32(b, 46, bits == 8 ? 256 : 0);
-  for (std::size_t i = 0; i < palette / 4; ++i) {
-    b[54 + 4 * i] = static_cast<std::uint8_t>(i);
-    b[54 + 4 * i + 1] = static_cast<std::uint8_t>(255 - i);
-    b[54 + 4 * i + 2] = static_cast<std::uint8_t>(i * 7);
-  }
+  bmp_writer::Layout bmp;
+  bmp.width = bmp.height = kSide;
+  bmp.bits = bits;
+  bmp.image_size = 0;
+  if (bits == 8)
+    for (std::uint32_t i = 0; i < 256; ++i) bmp.palette.push_back(i | (255 - i) << 8 | (i * 7 & 0xff) << 16);
   std::uint32_t noise = 12345;
   for (int y = 0; y < kSide; ++y) {
-    std::uint8_t* row = b.data() + offset + stride * y;
-    for (std::size_t x = 0; x < static_cast<std::size_t>(kSide) * bits / 8; ++x) {
+    bmp_writer::Bytes row(static_cast<std::size_t>(kSide) * bits / 8);
+    for (std::size_t x = 0; x < row.size(); ++x) {
       noise = noise * 1103515245 + 12345;
       row[x] = static_cast<std::uint8_t>(x + y + (noise >> 28));
     }
+    bmp.rows.push_back(std::move(row));
   }
-  return b;
+  return bmp_writer::write(bmp);
 }
 
 struct Files {
@@ -89,9 +70,7 @@ struct Files {
     ::unlink(pal8.c_str());
   }
   static std::size_t save(const std::string& path, const std::vector<std::uint8_t>& bytes) {
-    std::FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f || std::fwrite(bytes.data(), 1, bytes.size(), f) != bytes.size()) std::abort();
-    std::fclose(f);
+    if (!bmp_writer::save(path, bytes)) std::abort();
     return bytes.size();
   }
 };

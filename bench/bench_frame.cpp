@@ -1,5 +1,5 @@
 // One view-window frame (clear, the textured 24-vertex cube, present) through
-// the layer's WGL, against the same frame on bare EGL read back the fastest
+// the layer's WGL, drawn by the program's own view code, against the same frame on bare EGL read back the fastest
 // way the driver offers (an 8-8-8-8 pbuffer, BGRA rows top first), at two
 // client sizes. Prints the ratio of the two; the layer's goal is to stay
 // within 1.10 of bare EGL.
@@ -16,6 +16,8 @@
 #include <vector>
 
 #include "testing.h"
+#include "view/cube.h"
+#include "view/view.h"
 #include "win32.h"
 
 namespace {
@@ -26,22 +28,8 @@ struct Size {
   int width, height;
 };
 
-// The view window's fixed state, projection and a 64 x 64 texture.
-GLuint set_up_scene(Size size) {
-  glEnable(GL_TEXTURE_2D);
-  glShadeModel(GL_SMOOTH);
-  glClearColor(0, 0, 0, 0);
-  glClearDepth(1.0);
-  glEnable(GL_DEPTH_TEST);
-  glDepthFunc(GL_LEQUAL);
-  glHint(GL_PERSPECTIVE_CORRECTION_HINT, GL_NICEST);
-  glViewport(0, 0, size.width, size.height);
-  glMatrixMode(GL_PROJECTION);
-  glLoadIdentity();
-  gluPerspective(45.0, double(float(size.width) / float(size.height)), double(0.1f), 100.0);
-  glMatrixMode(GL_MODELVIEW);
-  glLoadIdentity();
-
+// A 64 x 64 picture as the view's texture, in the current context.
+GLuint make_texture() {
   std::vector<unsigned char> texels(std::size_t{64} * 64 * 3);
   for (int y = 0; y < 64; ++y)
     for (int x = 0; x < 64; ++x) {
@@ -60,37 +48,16 @@ GLuint set_up_scene(Size size) {
   return texture;
 }
 
-void draw_cube(GLuint texture, float angle) {
-  struct Vertex {
-    float s, t, x, y, z;
-  };
-  struct Face {
-    float nx, ny, nz;
-    Vertex v[4];
-  };
-  static const Face faces[6] = {
-      {0, 0, 1, {{0, 0, -1, -1, 1}, {1, 0, 1, -1, 1}, {1, 1, 1, 1, 1}, {0, 1, -1, 1, 1}}},
-      {0, 0, -1, {{1, 0, -1, -1, -1}, {1, 1, -1, 1, -1}, {0, 1, 1, 1, -1}, {0, 0, 1, -1, -1}}},
-      {0, 1, 0, {{0, 1, -1, 1, -1}, {0, 0, -1, 1, 1}, {1, 0, 1, 1, 1}, {1, 1, 1, 1, -1}}},
-      {0, -1, 0, {{1, 1, -1, -1, -1}, {0, 1, 1, -1, -1}, {0, 0, 1, -1, 1}, {1, 0, -1, -1, 1}}},
-      {1, 0, 0, {{1, 0, 1, -1, -1}, {1, 1, 1, 1, -1}, {0, 1, 1, 1, 1}, {0, 0, 1, -1, 1}}},
-      {-1, 0, 0, {{0, 0, -1, -1, -1}, {1, 0, -1, -1, 1}, {1, 1, -1, 1, 1}, {0, 1, -1, 1, -1}}},
-  };
-  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+// On bare EGL, the state and projection a view window's context gets from
+// CreateViewContext and ResizeView.
+void set_up_bare_scene(Size size) {
+  SetCubeState();
+  glViewport(0, 0, size.width, size.height);
+  glMatrixMode(GL_PROJECTION);
   glLoadIdentity();
-  glTranslatef(0, 0, -5);
-  glRotatef(angle, 1, 0, 0);
-  glRotatef(angle, 0, 1, 0);
-  glBindTexture(GL_TEXTURE_2D, texture);
-  glBegin(GL_QUADS);
-  for (const Face& f : faces) {
-    glNormal3f(f.nx, f.ny, f.nz);
-    for (const Vertex& v : f.v) {
-      glTexCoord2f(v.s, v.t);
-      glVertex3f(v.x, v.y, v.z);
-    }
-  }
-  glEnd();
+  gluPerspective(45.0, double(float(size.width) / float(size.height)), double(0.1f), 100.0);
+  glMatrixMode(GL_MODELVIEW);
+  glLoadIdentity();
 }
 
 LRESULT CALLBACK PlainProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -111,29 +78,30 @@ void LayerFrame(benchmark::State& state) {
   // A popup has no frame: its client area is the whole window.
   HWND hwnd = CreateWindowExW(0, u"BenchFrame", u"", WS_POPUP | WS_VISIBLE, 0, 0, size.width, size.height,
                               nullptr, nullptr, nullptr, nullptr);
+  // The program's own view code: its pixel format and context, its
+  // projection, its scene.
+  OurDataStructure record{};
+  record.hRC = CreateViewContext(hwnd);
   HDC dc = GetDC(hwnd);
-  PIXELFORMATDESCRIPTOR pfd{};
-  pfd.nSize = sizeof pfd;
-  pfd.nVersion = 1;
-  pfd.dwFlags = PFD_DRAW_TO_WINDOW | PFD_SUPPORT_OPENGL | PFD_DOUBLEBUFFER;
-  pfd.cColorBits = 32;
-  pfd.cDepthBits = 24;
-  pfd.cStencilBits = 8;
-  HGLRC rc = SetPixelFormat(dc, ChoosePixelFormat(dc, &pfd), &pfd) ? wglCreateContext(dc) : nullptr;
-  if (!rc || !wglMakeCurrent(dc, rc)) {
+  if (!record.hRC || !wglMakeCurrent(dc, record.hRC)) {
     ReleaseDC(hwnd, dc);
     DestroyWindow(hwnd);
     return state.SkipWithError("no OpenGL through the layer");
   }
-  const GLuint texture = set_up_scene(size);
-  float angle = 0;
+  SetPropW(hwnd, szRecordProperty, &record);
+  ResizeView(hwnd);
+  wglMakeCurrent(dc, record.hRC);
+  record.texture = make_texture();
   for (auto _ : state) {
-    wglMakeCurrent(dc, rc);  // every paint selects its context first
-    draw_cube(texture, angle += 1.0f);
+    record.xrot += 1.0f;
+    record.yrot += 1.0f;
+    DrawScene(&record, dc);  // selects the view's context first, as every paint does
     SwapBuffers(dc);
   }
-  glDeleteTextures(1, &texture);
-  wglDeleteContext(rc);
+  wglMakeCurrent(dc, record.hRC);
+  glDeleteTextures(1, &record.texture);
+  RemovePropW(hwnd, szRecordProperty);
+  wglDeleteContext(record.hRC);
   ReleaseDC(hwnd, dc);
   DestroyWindow(hwnd);
 }
@@ -185,14 +153,16 @@ void BareEglFrame(benchmark::State& state) {
   if (surface == EGL_NO_SURFACE || context == EGL_NO_CONTEXT ||
       !eglMakeCurrent(display, surface, surface, context))
     return state.SkipWithError("no EGL context");
-  const GLuint texture = set_up_scene(size);
+  set_up_bare_scene(size);
+  const GLuint texture = make_texture();
   std::vector<std::uint32_t> pixels(std::size_t(size.width) * size.height);
   // Rows top first, as a window shows them, where the driver can.
   const char* extensions = reinterpret_cast<const char*>(glGetString(GL_EXTENSIONS));
   if (extensions && std::strstr(extensions, "GL_MESA_pack_invert")) glPixelStorei(0x8758, GL_TRUE);
   float angle = 0;
   for (auto _ : state) {
-    draw_cube(texture, angle += 1.0f);
+    angle += 1.0f;
+    DrawCube(texture, angle, angle);
     glReadPixels(0, 0, size.width, size.height, GL_BGRA, GL_UNSIGNED_BYTE, pixels.data());
     benchmark::DoNotOptimize(pixels.data());
   }

@@ -22,6 +22,7 @@
 #include "shell/frame.h"
 #include "testing.h"
 #include "texture/texture.h"
+#include "tools/bmp_writer/bmp_writer.h"
 #include "view/view.h"
 #include "win32.h"
 #include "window/window.h"
@@ -47,19 +48,12 @@ bool ResetPeak() {
 }
 
 bool WritePicture(const std::string& path, int size) {
-  const std::size_t stride = (std::size_t(size) * 3 + 3) & ~std::size_t{3};
-  std::vector<unsigned char> file(54 + stride * size);
-  auto put32 = [&](std::size_t at, std::uint32_t v) {
-    for (int i = 0; i < 4; ++i) file[at + i] = static_cast<unsigned char>(v >> (8 * i));
-  };
-  file[0] = 'B', file[1] = 'M';
-  put32(2, std::uint32_t(file.size())), put32(10, 54), put32(14, 40), put32(18, size), put32(22, size);
-  file[26] = 1, file[28] = 24;
-  for (std::size_t i = 54; i < file.size(); ++i) file[i] = static_cast<unsigned char>(i * 7 + (i >> 12));
-  std::FILE* f = std::fopen(path.c_str(), "wb");
-  if (!f) return false;
-  const bool ok = std::fwrite(file.data(), 1, file.size(), f) == file.size();
-  return std::fclose(f) == 0 && ok;
+  bmp_writer::Layout bmp;
+  bmp.width = bmp.height = size;
+  for (std::size_t i = 54; i < 54 + bmp_writer::stride(size, 24) * size; ++i)
+    bmp.data.push_back(static_cast<unsigned char>(i * 7 + (i >> 12)));
+  bmp.image_size = 0;
+  return bmp_writer::save(path, bmp_writer::write(bmp));
 }
 
 std::string JsonSafe(const std::string& s) {

@@ -13,28 +13,23 @@
 #include <string>
 #include <vector>
 
+#include "tools/bmp_writer/bmp_writer.h"
+
 namespace bench {
 
 // A size x size 24-bit bitmap file of colour bands and a checker.
 inline bool WritePicture(const std::string& path, int size) {
-  const int stride = (size * 3 + 3) & ~3;
-  std::vector<unsigned char> file(54 + std::size_t(stride) * size);
-  auto put32 = [&](std::size_t at, std::uint32_t v) {
-    for (int i = 0; i < 4; ++i) file[at + i] = static_cast<unsigned char>(v >> (8 * i));
-  };
-  file[0] = 'B', file[1] = 'M';
-  put32(2, std::uint32_t(file.size())), put32(10, 54), put32(14, 40), put32(18, size), put32(22, size);
-  file[26] = 1, file[28] = 24;
-  for (int y = 0; y < size; ++y)
-    for (int x = 0; x < size; ++x) {
-      unsigned char* p = &file[54 + std::size_t(y) * stride + std::size_t(x) * 3];
-      p[0] = static_cast<unsigned char>(x * 4), p[1] = static_cast<unsigned char>(y * 4),
-      p[2] = ((x / 8 + y / 8) & 1) ? 255 : 0;
-    }
-  std::FILE* f = std::fopen(path.c_str(), "wb");
-  if (!f) return false;
-  const bool ok = std::fwrite(file.data(), 1, file.size(), f) == file.size();
-  return std::fclose(f) == 0 && ok;
+  bmp_writer::Layout bmp;
+  bmp.width = bmp.height = size;
+  bmp.image_size = 0;
+  for (int y = 0; y < size; ++y) {  // bottom row first
+    bmp_writer::Bytes row;
+    for (int x = 0; x < size; ++x)
+      row.insert(row.end(), {static_cast<unsigned char>(x * 4), static_cast<unsigned char>(y * 4),
+                             static_cast<unsigned char>(((x / 8 + y / 8) & 1) ? 255 : 0)});
+    bmp.rows.push_back(std::move(row));
+  }
+  return bmp_writer::save(path, bmp_writer::write(bmp));
 }
 
 struct Memory {

@@ -4,7 +4,8 @@
 // of QOpenGLWidget views, one QTimer each, drawing the same cube with the
 // same projection and picture at the same sizes: each view three quarters
 // of the MDI area, cascaded as Lumette cascades them, its viewport the
-// subwindow's outer size as Lumette's ResizeView sets it. Prints the same
+// subwindow's outer size as Lumette's ResizeView sets it. The cube is
+// Lumette's own drawing (view/scene.cpp), which needs nothing but OpenGL. Prints the same
 // JSON object as bench_views.
 //
 //   qt_peer [--views N] [--seconds S] [--warmup S] [--tile] [--still]
@@ -32,6 +33,7 @@
 #include <vector>
 
 #include "bench/memory_figures.h"
+#include "view/cube.h"
 
 namespace {
 
@@ -48,22 +50,6 @@ void Wait(int ms) {
   QTimer::singleShot(ms, Qt::PreciseTimer, &loop, &QEventLoop::quit);
   loop.exec();
 }
-
-struct Vertex {
-  GLfloat s, t, x, y, z;
-};
-struct Face {
-  GLfloat nx, ny, nz;
-  Vertex v[4];
-};
-const Face kFaces[6] = {
-    {0, 0, 1, {{0, 0, -1, -1, 1}, {1, 0, 1, -1, 1}, {1, 1, 1, 1, 1}, {0, 1, -1, 1, 1}}},
-    {0, 0, -1, {{1, 0, -1, -1, -1}, {1, 1, -1, 1, -1}, {0, 1, 1, 1, -1}, {0, 0, 1, -1, -1}}},
-    {0, 1, 0, {{0, 1, -1, 1, -1}, {0, 0, -1, 1, 1}, {1, 0, 1, 1, 1}, {1, 1, 1, 1, -1}}},
-    {0, -1, 0, {{1, 1, -1, -1, -1}, {0, 1, 1, -1, -1}, {0, 0, 1, -1, 1}, {1, 0, -1, -1, 1}}},
-    {1, 0, 0, {{1, 0, 1, -1, -1}, {1, 1, 1, 1, -1}, {0, 1, 1, 1, 1}, {0, 0, 1, -1, 1}}},
-    {-1, 0, 0, {{0, 0, -1, -1, -1}, {1, 0, -1, -1, 1}, {1, 1, -1, 1, 1}, {0, 1, -1, 1, -1}}},
-};
 
 class CubeView : public QOpenGLWidget {
  public:
@@ -85,13 +71,7 @@ class CubeView : public QOpenGLWidget {
 
  protected:
   void initializeGL() override {
-    glEnable(GL_TEXTURE_2D);
-    glShadeModel(GL_SMOOTH);
-    glClearColor(0, 0, 0, 0);
-    glClearDepth(1.0);
-    glEnable(GL_DEPTH_TEST);
-    glDepthFunc(GL_LEQUAL);
-    glHint(GL_PERSPECTIVE_CORRECTION_HINT, GL_NICEST);
+    SetCubeState();
     // Rows bottom first, as Lumette's loader hands them over.
     const QImage rows = picture_.convertToFormat(QImage::Format_RGB888).mirrored();
     glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
@@ -115,21 +95,7 @@ class CubeView : public QOpenGLWidget {
   }
   void paintGL() override {
     ++frames;
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    glLoadIdentity();
-    glTranslatef(0, 0, -5);
-    glRotatef(xrot, 1, 0, 0);
-    glRotatef(yrot, 0, 1, 0);
-    glBindTexture(GL_TEXTURE_2D, texture_);
-    glBegin(GL_QUADS);
-    for (const Face& f : kFaces) {
-      glNormal3f(f.nx, f.ny, f.nz);
-      for (const Vertex& v : f.v) {
-        glTexCoord2f(v.s, v.t);
-        glVertex3f(v.x, v.y, v.z);
-      }
-    }
-    glEnd();
+    DrawCube(texture_, xrot, yrot);
   }
 
  private:

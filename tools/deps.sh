@@ -21,12 +21,17 @@ declare -A sets=(
   [run]="qt6-qpa-plugins qt6-wayland libegl-mesa0 libgl1-mesa-dri"
   # make run's tour on a virtual X display, where there is no display
   [tour]="xvfb xdotool x11-utils imagemagick"
-  # make test: GoogleTest, stb_image (the BMP Suite test compares against it),
-  # the fuzz target (clang, libFuzzer), the end-to-end
-  # tests under Xvfb (some under a window manager, openbox, driven with
-  # wmctrl), the checks of the desktop entry, the AppStream metadata, the
-  # man pages and the package
-  [test]="libgtest-dev libgmock-dev libstb-dev clang libclang-rt-14-dev xvfb xdotool x11-utils imagemagick adwaita-icon-theme libx11-dev desktop-file-utils appstream man-db groff-base dpkg-dev file openbox wmctrl"
+  # the in-process tests, which the Debian package's build runs too (they
+  # are its Build-Depends marked <!nocheck>): GoogleTest, stb_image (the BMP
+  # Suite test compares against it), Mesa's EGL and its software OpenGL
+  # (llvmpipe)
+  [check]="libgtest-dev libgmock-dev libstb-dev libegl-mesa0 libgl1-mesa-dri"
+  # make test beyond the check set: the fuzz target (clang, libFuzzer), the
+  # end-to-end tests under Xvfb (some under a window manager, openbox,
+  # driven with wmctrl), the checks of the desktop entry, the AppStream
+  # metadata, the man pages and the package, and the accessible tree read
+  # over AT-SPI (its bus in a private D-Bus session, walked with pyatspi)
+  [test]="clang libclang-rt-14-dev xvfb xdotool x11-utils imagemagick adwaita-icon-theme libx11-dev desktop-file-utils appstream man-db groff-base dpkg-dev file openbox wmctrl at-spi2-core dbus-daemon python3-pyatspi"
   # make bench: Google Benchmark, stb_image (the decoder's reference), Qt's
   # OpenGL widgets (the plain Qt peer), the start-up probe and the views
   # under Xvfb, the table
@@ -37,15 +42,18 @@ declare -A sets=(
   # make mutate: the script that makes the changes (the suite it runs needs
   # the test set besides)
   [mutate]="python3"
-  # make package: CPack's Debian generator reads the libraries off the
-  # binaries with dpkg-shlibdeps and file
-  [package]="dpkg-dev file"
+  # make package: dpkg-buildpackage with debhelper (debian/rules), and
+  # lintian; build-essential, which every Debian package build takes for
+  # granted (dpkg-buildpackage checks it); its Build-Depends are the build
+  # set and, unless nocheck, the check set
+  [package]="build-essential dpkg-dev debhelper fakeroot lintian"
   # make windows: the MinGW-w64 cross compiler, with the Windows headers
   # and libraries it builds against
   [windows]="g++-mingw-w64-x86-64"
   # the Windows build's test under Wine (.ci/run installs it; make test
-  # skips that test without it)
-  [wine]="wine wine64"
+  # skips that test without it), with the fonts Wine draws its caption
+  # buttons' symbols in
+  [wine]="wine wine64 fonts-wine"
 )
 
 advise=0 list=0

@@ -1,7 +1,9 @@
-// A view window's rendering context and its projection.
+// A view window's rendering context, its projection, and the scene drawn
+// in it.
 #include <GL/gl.h>
 #include <GL/glu.h>
 
+#include "view/cube.h"
 #include "view/view.h"
 
 HGLRC CreateViewContext(HWND hWnd) {
@@ -23,15 +25,7 @@ HGLRC CreateViewContext(HWND hWnd) {
     context = wglCreateContext(dc);
     if (context != NULL) {
       wglMakeCurrent(dc, context);
-      // Set once for the life of the context: texturing and the depth test
-      // stay on, lighting and culling stay off.
-      glEnable(GL_TEXTURE_2D);
-      glShadeModel(GL_SMOOTH);
-      glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
-      glClearDepth(1.0);
-      glEnable(GL_DEPTH_TEST);
-      glDepthFunc(GL_LEQUAL);
-      glHint(GL_PERSPECTIVE_CORRECTION_HINT, GL_NICEST);
+      SetCubeState();
     }
   }
   ReleaseDC(hWnd, dc);
@@ -62,4 +56,12 @@ void ResizeView(HWND hWnd) {
   glMatrixMode(GL_MODELVIEW);
   glLoadIdentity();
   ReleaseDC(hWnd, dc);
+}
+
+void DrawScene(const OurDataStructure* data, HDC dc) {
+  // Without a picture there is nothing to show: not even a clear.
+  if (data == NULL || data->texture == 0) return;
+
+  wglMakeCurrent(dc, data->hRC);
+  DrawCube(data->texture, data->xrot, data->yrot);
 }

@@ -1,8 +1,6 @@
-// DrawScene: the cube of edge 2, five units in front of the eye, every face
-// carrying the whole texture.
-#include <GL/gl.h>
-
-#include "view/view.h"
+// The cube of edge 2, five units in front of the eye, every face carrying
+// the whole texture (DrawScene draws it into a view window).
+#include "view/cube.h"
 
 namespace {
 
@@ -36,17 +34,25 @@ const CubeFace kFaces[6] = {
 
 }  // namespace
 
-void DrawScene(const OurDataStructure* data, HDC dc) {
-  // Without a picture there is nothing to show: not even a clear.
-  if (data == NULL || data->texture == 0) return;
+void SetCubeState() {
+  // Set once for the life of the context: texturing and the depth test stay
+  // on, lighting and culling stay off.
+  glEnable(GL_TEXTURE_2D);
+  glShadeModel(GL_SMOOTH);
+  glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
+  glClearDepth(1.0);
+  glEnable(GL_DEPTH_TEST);
+  glDepthFunc(GL_LEQUAL);
+  glHint(GL_PERSPECTIVE_CORRECTION_HINT, GL_NICEST);
+}
 
-  wglMakeCurrent(dc, data->hRC);
+void DrawCube(GLuint texture, GLfloat xrot, GLfloat yrot) {
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
   glLoadIdentity();
   glTranslatef(0.0f, 0.0f, -5.0f);
-  glRotatef(data->xrot, 1.0f, 0.0f, 0.0f);
-  glRotatef(data->yrot, 0.0f, 1.0f, 0.0f);
-  glBindTexture(GL_TEXTURE_2D, data->texture);
+  glRotatef(xrot, 1.0f, 0.0f, 0.0f);
+  glRotatef(yrot, 0.0f, 1.0f, 0.0f);
+  glBindTexture(GL_TEXTURE_2D, texture);
 
   glBegin(GL_QUADS);
   for (const CubeFace& face : kFaces) {

@@ -40,8 +40,9 @@ struct FileDialogResult {
   int filter_index = 1;
 };
 
-// The null backend's dialog: hands the request to the handler a test
-// installed (testing.h); false when none is installed.
-bool null_file_dialog(const FileDialogRequest& request, std::function<void(const FileDialogResult&)> done);
+namespace dialogs {
+// Forgets the last dialog error (between tests).
+void reset();
+}  // namespace dialogs
 
 }  // namespace lumette

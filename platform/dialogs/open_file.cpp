@@ -1,9 +1,8 @@
 // GetOpenFileNameW on the backend's file dialog, and the common controls.
 //
-// The dialog runs as a nested GetMessageW / DispatchMessageW loop of the
-// core until it closes, so every other window keeps its timers and paints.
-// A quit message inside it ends the dialog as cancelled and is posted again
-// for the outer loop.
+// The dialog runs in the core's modal loop (window/modal.h): every other
+// window keeps its timers and paints, and a quit message ends the dialog as
+// cancelled and is posted again for the outer loop.
 #include <unistd.h>
 
 #include <cstddef>
@@ -13,10 +12,13 @@
 #include "dialogs/file_dialog.h"
 #include "runtime/filename.h"
 #include "window/backend.h"
-#include "window/state.h"
+#include "window/modal.h"
 
 namespace lumette {
 namespace {
+
+// CommDlgExtendedError's answer: why the last GetOpenFileNameW failed.
+DWORD g_last_dialog_error = 0;
 
 // The size of the record before the fields added in later versions of the
 // platform (pvReserved, dwReserved, FlagsEx): callers may pass either.
@@ -90,10 +92,7 @@ std::string absolute(std::string path) {
   return cwd + path;
 }
 
-struct DialogWait {
-  bool closed = false;
-  bool abandoned = false;  // GetOpenFileNameW stopped waiting
-  bool inside_begin = true;
+struct DialogWait : ModalWait {
   FileDialogResult result;
 };
 
@@ -107,7 +106,7 @@ BOOL deliver(OPENFILENAMEW& ofn, const FileDialogResult& result) {
     // The platform leaves the size the name needs in the first character.
     if (ofn.nMaxFile >= 1 && full.size() + 1 <= 0xFFFF)
       ofn.lpstrFile[0] = static_cast<WCHAR>(full.size() + 1);
-    state().last_dialog_error = FNERR_BUFFERTOOSMALL;
+    g_last_dialog_error = FNERR_BUFFERTOOSMALL;
     return FALSE;
   }
   full.copy(ofn.lpstrFile, full.size());
@@ -146,62 +145,39 @@ BOOL deliver(OPENFILENAMEW& ofn, const FileDialogResult& result) {
 using namespace lumette;
 
 BOOL GetOpenFileNameW(LPOPENFILENAMEW ofn) {
-  state().last_dialog_error = 0;
+  g_last_dialog_error = 0;
   if (!ofn || (ofn->lStructSize != sizeof(OPENFILENAMEW) && ofn->lStructSize != kOldRecordSize)) {
-    state().last_dialog_error = CDERR_STRUCTSIZE;
+    g_last_dialog_error = CDERR_STRUCTSIZE;
     return FALSE;
   }
   if (!ofn->lpstrFile || ofn->nMaxFile == 0 || (ofn->hwndOwner && !IsWindow(ofn->hwndOwner))) {
-    state().last_dialog_error = CDERR_INITIALIZATION;
+    g_last_dialog_error = CDERR_INITIALIZATION;
     return FALSE;
   }
   const FileDialogRequest request = request_from(*ofn);
   auto wait = std::make_shared<DialogWait>();
   const bool shown = backend().begin_file_dialog(request, [wait](const FileDialogResult& result) {
-    if (wait->closed || wait->abandoned) return;
-    wait->closed = true;
-    wait->result = result;
-    // Wakes the loop below, which may be blocked in GetMessageW.
-    if (!wait->inside_begin) PostMessageW(nullptr, WM_NULL, 0, 0);
+    if (wait->answer()) wait->result = result;
   });
-  wait->inside_begin = false;
   if (!shown) {
-    state().last_dialog_error = CDERR_INITIALIZATION;
+    g_last_dialog_error = CDERR_INITIALIZATION;
     return FALSE;
   }
-
-  const HWND owner = ofn->hwndOwner;
-  bool quit = false;
-  int quit_code = 0;
-  MSG msg;
-  while (!wait->closed) {
-    const BOOL got = GetMessageW(&msg, nullptr, 0, 0);
-    if (got == 0) {
-      quit = true;
-      quit_code = static_cast<int>(msg.wParam);
-      break;
-    }
-    if (got == -1) break;
-    TranslateMessage(&msg);
-    DispatchMessageW(&msg);
-    if (owner && !IsWindow(owner)) break;  // the owner went away under the dialog
-  }
-  if (!wait->closed) {
-    wait->abandoned = true;
-    if (request.control->close) request.control->close();
-    if (quit) PostQuitMessage(quit_code);
-    return FALSE;
-  }
+  if (!wait->run(ofn->hwndOwner, request.control->close)) return FALSE;
   if (!wait->result.ok) return FALSE;  // cancelled: nothing changes
   if (wait->result.path.empty()) {
-    state().last_dialog_error = FNERR_INVALIDFILENAME;
+    g_last_dialog_error = FNERR_INVALIDFILENAME;
     return FALSE;
   }
   return deliver(*ofn, wait->result);
 }
 
+void lumette::dialogs::reset() {
+  g_last_dialog_error = 0;
+}
+
 DWORD CommDlgExtendedError() {
-  return state().last_dialog_error;
+  return g_last_dialog_error;
 }
 
 void InitCommonControls() {}

@@ -2,25 +2,32 @@
 #include "gdi/bitmap.h"
 
 #include <fcntl.h>
+#include <sched.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstring>
 #include <new>
+#include <system_error>
+#include <thread>
+#include <vector>
 
 #include "runtime/filename.h"
-#include "window/state.h"
 #include "window/window.h"
 
 namespace lumette::gdi {
 namespace {
 
+// Why the last load failed; empty after a success.
+std::string g_last_load_failure;
+
 std::nullptr_t fail(DWORD error, std::string reason) {
-  state().last_load_failure = std::move(reason);
+  g_last_load_failure = std::move(reason);
   SetLastError(error);
   return nullptr;
 }
@@ -32,7 +39,7 @@ HBITMAP fail_status(const bmp::Status& status) {
 HBITMAP make_bitmap(bmp::Image image) {
   auto object = std::make_unique<Bitmap>();
   object->image = std::move(image);
-  state().last_load_failure.clear();
+  g_last_load_failure.clear();
   return make_handle<HBITMAP>(std::move(object));
 }
 
@@ -66,6 +73,112 @@ class File {
   int fd_;
 };
 
+// Uncompressed pictures are read a piece at a time and decoded as they
+// come, so that no copy of the whole file is held beside the picture; big
+// ones by a few threads at once, each its own band of rows. Reading into
+// fresh memory costs the kernel a page clear and a copy for every byte, and
+// one thread does that at a fraction of what the memory can take.
+constexpr std::size_t kPiece = std::size_t{32} << 10;
+constexpr std::uint64_t kBytesPerReader = std::uint64_t{8} << 20;
+constexpr int kMostReaders = 4;
+
+// How many threads share work on this many bytes of rows: one for little,
+// at most one for every kBytesPerReader, kMostReaders, the rows and the
+// processors this thread may run on.
+int workers_for(std::uint64_t bytes, int rows) {
+  if (bytes < 2 * kBytesPerReader) return 1;
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  const int cpus = ::sched_getaffinity(0, sizeof set, &set) == 0 ? CPU_COUNT(&set) : 1;
+  const std::uint64_t wanted = std::min<std::uint64_t>(kMostReaders, bytes / kBytesPerReader);
+  return static_cast<int>(std::max<std::uint64_t>(
+      1,
+      std::min<std::uint64_t>({wanted, static_cast<std::uint64_t>(cpus), static_cast<std::uint64_t>(rows)})));
+}
+
+// Runs work(index, first, count) for `workers` bands of `rows` rows, each
+// band on a thread of its own but the first, which runs here (as does any
+// band no thread could be had for); returns once all are done, true when
+// every band's work did.
+template <class Work>
+bool in_bands(int workers, int rows, Work&& work) {
+  auto band = [&](int i, int& first, int& count) {
+    first = static_cast<int>(static_cast<std::int64_t>(rows) * i / workers);
+    count = static_cast<int>(static_cast<std::int64_t>(rows) * (i + 1) / workers) - first;
+  };
+  std::atomic<bool> ok{true};
+  std::vector<std::thread> threads;
+  std::vector<int> here{0};
+  threads.reserve(static_cast<std::size_t>(workers));  // nothing below may throw but a thread's start
+  here.reserve(static_cast<std::size_t>(workers));
+  for (int i = 1; i < workers; ++i) {
+    int first, count;
+    band(i, first, count);
+    try {
+      threads.emplace_back([&work, &ok, i, first, count] {
+        if (!work(i, first, count)) ok = false;
+      });
+    } catch (const std::system_error&) {
+      here.push_back(i);
+    }
+  }
+  for (int i : here) {
+    int first, count;
+    band(i, first, count);
+    if (!work(i, first, count)) ok = false;
+  }
+  for (std::thread& t : threads) t.join();
+  return ok;
+}
+
+// Reads and decodes the file's rows [first, first + count) into `image`.
+// `buffer` holds `piece_rows` rows of the file (unused for stored rows).
+bool read_band(const File& file, const bmp::Header& h, const bmp::RowDecoder& decoder, int first, int count,
+               std::uint8_t* buffer, int piece_rows, bmp::Image& image) {
+  if (h.rows_as_stored()) {
+    // The file's rows are the stored rows: read them in place.
+    std::uint8_t* band = image.pixels.get() + static_cast<std::size_t>(first) * image.stride;
+    if (!file.read_at(band, static_cast<std::size_t>(count) * image.stride,
+                      h.pixel_offset + static_cast<std::uint64_t>(first) * h.source_stride))
+      return false;
+    const std::size_t row = static_cast<std::size_t>(image.width) * 3;
+    if (row != image.stride)
+      for (int y = 0; y < count; ++y)
+        std::memset(band + static_cast<std::size_t>(y) * image.stride + row, 0, image.stride - row);
+    return true;
+  }
+  for (int done = 0; done < count;) {
+    const int n = std::min(piece_rows, count - done);
+    const int row = first + done;
+    if (!file.read_at(buffer, static_cast<std::size_t>(n) * h.source_stride,
+                      h.pixel_offset + static_cast<std::uint64_t>(row) * h.source_stride))
+      return false;
+    decoder.decode(buffer, row, n, image);
+    done += n;
+  }
+  return true;
+}
+
+bool read_rows(const File& file, const bmp::Header& h, const std::uint8_t* palette, bmp::Image& image) {
+  const bmp::RowDecoder decoder(h, palette);
+  const int rows = image.height;
+  const int readers = workers_for(h.pixel_bytes, rows);
+  // Within kMaxPixels at 4 bytes a pixel: no overflow.
+  const int piece_rows = static_cast<int>(
+      std::clamp<std::uint64_t>(kPiece / h.source_stride, 1, static_cast<std::uint64_t>(rows)));
+  std::vector<bmp::Pixels> buffers;
+  if (!h.rows_as_stored())
+    for (int i = 0; i < readers; ++i) {
+      buffers.push_back(bmp::Pixels::allocate(static_cast<std::size_t>(piece_rows) * h.source_stride));
+      if (!buffers.back()) throw std::bad_alloc();
+    }
+  return in_bands(readers, rows, [&](int i, int first, int count) {
+    return read_band(file, h, decoder, first, count,
+                     buffers.empty() ? nullptr : buffers[static_cast<std::size_t>(i)].get(), piece_rows,
+                     image);
+  });
+}
+
 HBITMAP load_file(const std::string& path) {
   // Non-blocking, so that opening a FIFO cannot wait for a writer; only
   // regular files are read.
@@ -89,19 +202,13 @@ HBITMAP load_file(const std::string& path) {
   bmp::Image image;
   if (bmp::Status s = bmp::allocate(header, image); !s) return fail_status(s);
 
-  if (header.rows_as_stored()) {
-    // The file's rows are the stored rows: read them in place.
-    if (!file.read_at(image.pixels.get(), image.size(), header.pixel_offset))
+  if (header.encoding == bmp::Encoding::rgb || header.encoding == bmp::Encoding::bitfields) {
+    if (!read_rows(file, header, head + header.palette_offset, image))
       return fail(ERROR_BAD_FORMAT, "the file changed while it was read");
-    const std::size_t row = static_cast<std::size_t>(image.width) * 3;
-    if (row != image.stride)
-      for (int y = 0; y < image.height; ++y)
-        std::memset(image.pixels.get() + static_cast<std::size_t>(y) * image.stride + row, 0,
-                    image.stride - row);
     return make_bitmap(std::move(image));
   }
 
-  // Everything else decodes from the pixel data read into memory.
+  // RLE decodes from the whole stream in memory (no bigger than the file).
   const std::size_t size = static_cast<std::size_t>(header.pixel_bytes);
   bmp::Pixels data = bmp::Pixels::allocate(size);
   if (!data) return fail(ERROR_NOT_ENOUGH_MEMORY, "not enough memory to read the file");
@@ -135,7 +242,11 @@ HBITMAP load_bitmap_from_memory(const void* data, std::size_t size) {
 }
 
 const std::string& last_load_failure() {
-  return state().last_load_failure;
+  return g_last_load_failure;
+}
+
+void reset() {
+  g_last_load_failure.clear();
 }
 
 }  // namespace lumette::gdi
@@ -245,9 +356,20 @@ int GetDIBits(HDC dc, HBITMAP bitmap, UINT start, UINT lines, LPVOID bits, BITMA
   const int width = std::min<int>(h.biWidth, img.width);
   auto* out = static_cast<std::uint8_t*>(bits);
 
-  if (depth == 24 && !top_down && h.biWidth == img.width) {  // the stored form
-    std::memcpy(out, img.pixels.get() + static_cast<std::size_t>(start) * img.stride,
-                static_cast<std::size_t>(n) * img.stride);
+  if (depth == 24 && !top_down && h.biWidth == img.width) {  // the stored form: a copy, shared out
+    const std::uint8_t* from = img.pixels.get() + static_cast<std::size_t>(start) * img.stride;
+    const std::size_t stride = img.stride;
+    auto copy = [&](int, int first, int count) {
+      std::memcpy(out + static_cast<std::size_t>(first) * stride,
+                  from + static_cast<std::size_t>(first) * stride, static_cast<std::size_t>(count) * stride);
+      return true;
+    };
+    try {
+      lumette::gdi::in_bands(lumette::gdi::workers_for(std::uint64_t{stride} * static_cast<unsigned>(n), n),
+                             n, copy);
+    } catch (const std::bad_alloc&) {  // no room to share it out
+      copy(0, 0, n);
+    }
     return n;
   }
   for (int i = 0; i < n; ++i) {

@@ -31,4 +31,7 @@ HBITMAP load_bitmap_from_memory(const void* data, std::size_t size);
 // one line; empty after a success.
 const std::string& last_load_failure();
 
+// Forgets the last failure (between tests).
+void reset();
+
 }  // namespace lumette::gdi

@@ -78,16 +78,10 @@ Status check_masks(const std::uint32_t masks[3], std::uint32_t alpha, int bits) 
   return {};
 }
 
-// The palette as packed blue | green << 8 | red << 16, 256 entries; those
-// beyond the file's palette are black.
-struct Palette {
-  std::uint32_t entry[256] = {};
-};
-
-void read_palette(const Header& h, const std::uint8_t* p, Palette& pal) {
+void read_palette(const Header& h, const std::uint8_t* p, std::uint32_t* entry) {
   for (int i = 0; i < h.palette_entries; ++i, p += h.palette_entry_size)
-    pal.entry[i] = static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
-                   static_cast<std::uint32_t>(p[2]) << 16;
+    entry[i] = static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
+               static_cast<std::uint32_t>(p[2]) << 16;
 }
 
 inline void put3(std::uint8_t* d, std::uint32_t bgr) {
@@ -96,113 +90,121 @@ inline void put3(std::uint8_t* d, std::uint32_t bgr) {
   d[2] = static_cast<std::uint8_t>(bgr >> 16);
 }
 
+inline void store32(std::uint8_t* d, std::uint32_t v) {
+  std::memcpy(d, &v, 4);
+}
+
 // Writes `n` pixels of packed colours from `next()` to a row. All but the
 // last go as four-byte stores whose fourth byte the next pixel overwrites.
 template <class Next>
 inline void emit_row(std::uint8_t* d, int n, Next&& next) {
   int x = 0;
-  for (; x + 1 < n; ++x, d += 3) {
-    const std::uint32_t v = next();
-    std::memcpy(d, &v, 4);
-  }
+  for (; x + 1 < n; ++x, d += 3) store32(d, next());
   if (x < n) put3(d, next());
 }
 
-void decode_indexed(const Header& h, const std::uint8_t* src, Image& img, const Palette& pal) {
+// Four pixels of packed colours as three four-byte stores.
+inline void put4(std::uint8_t* d, std::uint32_t a, std::uint32_t b, std::uint32_t c, std::uint32_t e) {
+  store32(d, a | b << 24);
+  store32(d + 4, b >> 8 | c << 16);
+  store32(d + 8, c >> 16 | e << 8);
+}
+
+void row_pal8(const std::uint8_t* s, std::uint8_t* d, int w, const std::uint32_t* pal) {
+  int x = 0;
+  for (; x + 4 <= w; x += 4, s += 4, d += 12) put4(d, pal[s[0]], pal[s[1]], pal[s[2]], pal[s[3]]);
+  for (; x < w; ++x, ++s, d += 3) put3(d, pal[*s]);
+}
+
+void row_pal4(const std::uint8_t* s, std::uint8_t* d, int w, const std::uint32_t* pal) {
+  int x = 0;
+  emit_row(d, w, [&] {
+    const std::uint8_t b = s[x >> 1];
+    const unsigned index = (x & 1) ? (b & 15u) : (b >> 4);
+    ++x;
+    return pal[index];
+  });
+}
+
+void row_pal1(const std::uint8_t* s, std::uint8_t* d, int w, const std::uint32_t* pal) {
+  int x = 0;
+  emit_row(d, w, [&] {
+    const unsigned index = (s[x >> 3] >> (7 - (x & 7))) & 1u;
+    ++x;
+    return pal[index];
+  });
+}
+
+}  // namespace
+
+RowDecoder::RowDecoder(const Header& header, const std::uint8_t* palette) : h_(header) {
+  if (h_.bits <= 8) read_palette(h_, palette, palette_);
+  plain32_ = h_.masks[0] == 0x00ff0000u && h_.masks[1] == 0x0000ff00u && h_.masks[2] == 0x000000ffu;
+  if (h_.bits == 16) {
+    // One table from every 16-bit value to its colour.
+    lut_.resize(65536);
+    const Channel r = channel_of(h_.masks[0]), g = channel_of(h_.masks[1]), b = channel_of(h_.masks[2]);
+    for (std::uint32_t v = 0; v < 65536; ++v)
+      lut_[v] = static_cast<std::uint32_t>(b.scale((v & h_.masks[2]) >> b.shift)) |
+                static_cast<std::uint32_t>(g.scale((v & h_.masks[1]) >> g.shift)) << 8 |
+                static_cast<std::uint32_t>(r.scale((v & h_.masks[0]) >> r.shift)) << 16;
+  }
+}
+
+void RowDecoder::decode(const std::uint8_t* src, int first, int rows, Image& img) const {
   const int w = img.width;
-  for (int y = 0; y < img.height; ++y) {
-    const std::uint8_t* s =
-        src + static_cast<std::size_t>(h.top_down ? img.height - 1 - y : y) * h.source_stride;
+  const std::size_t row = static_cast<std::size_t>(w) * 3;
+  const Channel r = channel_of(h_.masks[0]), g = channel_of(h_.masks[1]), b = channel_of(h_.masks[2]);
+  for (int i = 0; i < rows; ++i, src += h_.source_stride) {
+    const int file_row = first + i;
+    const int y = h_.top_down ? img.height - 1 - file_row : file_row;
     std::uint8_t* d = img.pixels.get() + static_cast<std::size_t>(y) * img.stride;
-    switch (h.bits) {
+    const std::uint8_t* s = src;
+    switch (h_.bits) {
+      case 1:
+        row_pal1(s, d, w, palette_);
+        break;
+      case 4:
+        row_pal4(s, d, w, palette_);
+        break;
       case 8:
-        emit_row(d, w, [&s, &pal] { return pal.entry[*s++]; });
+        row_pal8(s, d, w, palette_);
         break;
-      case 4: {
-        int x = 0;
-        emit_row(d, w, [&] {
-          const std::uint8_t b = s[x >> 1];
-          const unsigned index = (x & 1) ? (b & 15u) : (b >> 4);
-          ++x;
-          return pal.entry[index];
+      case 16: {
+        const std::uint32_t* table = lut_.data();
+        emit_row(d, w, [&s, table] {
+          const std::uint32_t v = table[u16(s)];
+          s += 2;
+          return v;
         });
         break;
       }
-      case 1: {
-        int x = 0;
-        emit_row(d, w, [&] {
-          const unsigned index = (s[x >> 3] >> (7 - (x & 7))) & 1u;
-          ++x;
-          return pal.entry[index];
-        });
+      case 24:
+        std::memcpy(d, s, row);
         break;
-      }
+      case 32:
+        if (plain32_) {
+          emit_row(d, w, [&s] {
+            const std::uint32_t v = u32(s);
+            s += 4;
+            return v;
+          });
+        } else {
+          emit_row(d, w, [&] {
+            const std::uint32_t v = u32(s);
+            s += 4;
+            return static_cast<std::uint32_t>(b.scale((v & h_.masks[2]) >> b.shift)) |
+                   static_cast<std::uint32_t>(g.scale((v & h_.masks[1]) >> g.shift)) << 8 |
+                   static_cast<std::uint32_t>(r.scale((v & h_.masks[0]) >> r.shift)) << 16;
+          });
+        }
+        break;
     }
+    if (row != img.stride) std::memset(d + row, 0, img.stride - row);
   }
 }
 
-void decode_rgb24(const Header& h, const std::uint8_t* src, Image& img) {
-  const std::size_t row = static_cast<std::size_t>(img.width) * 3;
-  if (!h.top_down) {
-    // Same layout: one copy, then clear the pad bytes the file may have set.
-    std::memcpy(img.pixels.get(), src, img.size());
-    if (row != img.stride)
-      for (int y = 0; y < img.height; ++y)
-        std::memset(img.pixels.get() + static_cast<std::size_t>(y) * img.stride + row, 0, img.stride - row);
-    return;
-  }
-  for (int y = 0; y < img.height; ++y) {
-    std::uint8_t* d = img.pixels.get() + static_cast<std::size_t>(y) * img.stride;
-    std::memcpy(d, src + static_cast<std::size_t>(img.height - 1 - y) * h.source_stride, row);
-    std::memset(d + row, 0, img.stride - row);
-  }
-}
-
-void decode_rgb16(const Header& h, const std::uint8_t* src, Image& img) {
-  // One table from every 16-bit value to its colour.
-  std::vector<std::uint32_t> lut(65536);
-  const Channel r = channel_of(h.masks[0]), g = channel_of(h.masks[1]), b = channel_of(h.masks[2]);
-  for (std::uint32_t v = 0; v < 65536; ++v)
-    lut[v] = static_cast<std::uint32_t>(b.scale((v & h.masks[2]) >> b.shift)) |
-             static_cast<std::uint32_t>(g.scale((v & h.masks[1]) >> g.shift)) << 8 |
-             static_cast<std::uint32_t>(r.scale((v & h.masks[0]) >> r.shift)) << 16;
-  const std::uint32_t* table = lut.data();
-  for (int y = 0; y < img.height; ++y) {
-    const std::uint8_t* s =
-        src + static_cast<std::size_t>(h.top_down ? img.height - 1 - y : y) * h.source_stride;
-    std::uint8_t* d = img.pixels.get() + static_cast<std::size_t>(y) * img.stride;
-    emit_row(d, img.width, [&s, table] {
-      const std::uint32_t v = table[u16(s)];
-      s += 2;
-      return v;
-    });
-  }
-}
-
-void decode_rgb32(const Header& h, const std::uint8_t* src, Image& img) {
-  const bool plain = h.masks[0] == 0x00ff0000u && h.masks[1] == 0x0000ff00u && h.masks[2] == 0x000000ffu;
-  const Channel r = channel_of(h.masks[0]), g = channel_of(h.masks[1]), b = channel_of(h.masks[2]);
-  for (int y = 0; y < img.height; ++y) {
-    const std::uint8_t* s =
-        src + static_cast<std::size_t>(h.top_down ? img.height - 1 - y : y) * h.source_stride;
-    std::uint8_t* d = img.pixels.get() + static_cast<std::size_t>(y) * img.stride;
-    if (plain) {
-      emit_row(d, img.width, [&s] {
-        const std::uint32_t v = u32(s);
-        s += 4;
-        return v;
-      });
-    } else {
-      emit_row(d, img.width, [&] {
-        const std::uint32_t v = u32(s);
-        s += 4;
-        return static_cast<std::uint32_t>(b.scale((v & h.masks[2]) >> b.shift)) |
-               static_cast<std::uint32_t>(g.scale((v & h.masks[1]) >> g.shift)) << 8 |
-               static_cast<std::uint32_t>(r.scale((v & h.masks[0]) >> r.shift)) << 16;
-      });
-    }
-  }
-}
+namespace {
 
 void clear_padding(Image& img) {
   const std::size_t row = static_cast<std::size_t>(img.width) * 3;
@@ -214,7 +216,11 @@ void clear_padding(Image& img) {
 // RLE8 and RLE4. Pixels the stream never sets keep palette colour 0. Every
 // step reads two bytes or more, so a stream always comes to an end; every
 // write is clipped to the picture.
-void decode_rle(const Header& h, const std::uint8_t* data, std::size_t size, Image& img, const Palette& pal) {
+void decode_rle(const Header& h, const std::uint8_t* data, std::size_t size, Image& img,
+                const std::uint32_t* palette) {
+  struct {
+    const std::uint32_t* entry;
+  } pal{palette};
   const int w = img.width, ht = img.height;
   for (int y = 0; y < ht; ++y) {
     std::uint8_t* d = img.pixels.get() + static_cast<std::size_t>(y) * img.stride;
@@ -499,34 +505,13 @@ Status allocate(const Header& header, Image& image) {
 
 void decode_pixels(const Header& h, const std::uint8_t* palette, const std::uint8_t* src, std::size_t size,
                    Image& img) {
-  Palette pal;
-  if (h.bits <= 8) read_palette(h, palette, pal);
-  switch (h.encoding) {
-    case Encoding::rle8:
-    case Encoding::rle4:
-      decode_rle(h, src, static_cast<std::size_t>(std::min<std::uint64_t>(h.pixel_bytes, size)), img, pal);
-      return;
-    case Encoding::rgb:
-    case Encoding::bitfields:
-      break;
+  if (h.encoding == Encoding::rle8 || h.encoding == Encoding::rle4) {
+    std::uint32_t pal[256] = {};
+    if (h.bits <= 8) read_palette(h, palette, pal);
+    decode_rle(h, src, static_cast<std::size_t>(std::min<std::uint64_t>(h.pixel_bytes, size)), img, pal);
+    return;
   }
-  switch (h.bits) {
-    case 1:
-    case 4:
-    case 8:
-      decode_indexed(h, src, img, pal);
-      break;
-    case 16:
-      decode_rgb16(h, src, img);
-      break;
-    case 24:
-      decode_rgb24(h, src, img);
-      return;
-    case 32:
-      decode_rgb32(h, src, img);
-      break;
-  }
-  clear_padding(img);
+  RowDecoder(h, palette).decode(src, 0, img.height, img);
 }
 
 Status decode(const std::uint8_t* file, std::size_t size, Image& image) {

@@ -37,6 +37,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace lumette::bmp {
 
@@ -131,6 +132,24 @@ Status allocate(const Header& header, Image& image);
 // for uncompressed rows; fewer for RLE means the stream was cut off).
 void decode_pixels(const Header& header, const std::uint8_t* palette, const std::uint8_t* pixels,
                    std::size_t pixel_size, Image& image);
+
+// Uncompressed rows (everything but RLE) turned into the stored rows a few
+// at a time, for a loader that reads the file in pieces, from one thread or
+// several (decode() is const). `palette` points at the header's palette
+// (palette_offset in the file) and is read once, here.
+class RowDecoder {
+ public:
+  RowDecoder(const Header& header, const std::uint8_t* palette);
+  // Decodes `rows` rows of the file, `source_stride` apart from `src`; the
+  // first of them is the file's row `first`, counted in the file's order.
+  void decode(const std::uint8_t* src, int first, int rows, Image& image) const;
+
+ private:
+  const Header& h_;
+  std::uint32_t palette_[256] = {};  // blue | green << 8 | red << 16; black past the file's
+  std::vector<std::uint32_t> lut_;   // 16 bits: every value's colour
+  bool plain32_ = false;             // 32 bits in the usual places
+};
 
 // parse + allocate + decode_pixels, for a whole file in memory.
 Status decode(const std::uint8_t* file, std::size_t size, Image& image);

@@ -150,6 +150,13 @@ Display* display();
 // Makes nothing current and forgets the current context.
 void release_current();
 
+// For the tests' library. EGL contexts alive behind the rendering context
+// handles.
+std::size_t live_egl_contexts();
+// Lets go of the display; the next GL call opens it again and reads
+// LUMETTE_GL anew. Call with no window or context alive.
+void reopen();
+
 // Whether the current context has an OpenGL extension.
 bool has_gl_extension(const char* name);
 // A new context of desktop OpenGL, compatibility profile where the display

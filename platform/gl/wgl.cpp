@@ -87,7 +87,6 @@
 #include <iterator>
 
 #include "gl/egl.h"
-#include "testing.h"
 #include "window/backend.h"
 
 namespace lumette::gl {
@@ -518,17 +517,17 @@ BOOL SwapBuffers(HDC dc) {
   });
 }
 
-namespace lumette::testing {
+namespace lumette::gl {
 
 std::size_t live_egl_contexts() {
-  return gl::EglContext::live();
+  return EglContext::live();
 }
 
-void reopen_gl() {
+void reopen() {
   gl::release_current();
   gl::State& s = gl::state();
   s.display.reset();
   s.tried = false;
 }
 
-}  // namespace lumette::testing
+}  // namespace lumette::gl

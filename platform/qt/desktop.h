@@ -54,6 +54,8 @@ struct NativeWindow {
   // the window system that it has not answered yet, oldest first.
   QMargins decorations;
   std::vector<QRect> pending;
+  // The MDI client: its active child as screen readers were last told.
+  HWND told_active = nullptr;
 };
 
 // Sizes of what Qt draws around client areas, measured on real widgets, in
@@ -103,6 +105,7 @@ struct BackendState {
   std::uint64_t waits = 0;       // times wait() blocked in the dispatcher
   std::bitset<256> keys_down;    // virtual keys whose press was posted
   bool reverting_state = false;  // a subwindow's size state is being put back
+  int synthetic_keys = 0;        // > 0 while the backend hands Qt key events of its own
   // Qt's messages while it starts, held back (see start()).
   QList<QPair<QtMsgType, QString>>* startup_messages = nullptr;
 };
@@ -173,36 +176,62 @@ void flush_menu_bars();
 // Refills open popups whose model changed since they were filled.
 void refresh_open_menus();
 void update_mdi_controls(FrameWidget* frame, HWND maximized_child);
+// A menu bar's style: its title marked in keyboard mode.
+void style_menu_bar(QMenuBar* bar);
+// The menu bar in keyboard mode, or out of it again when it is in it (a
+// lone Alt or F10, WM_SYSCOMMAND with SC_KEYMENU and no key).
+void enter_keyboard_mode(QMenuBar* bar);
+// Opens the menu bar's popup whose mnemonic is `key`.
+void open_mnemonic(QMenuBar* bar, char16_t key);
+
+// The accessible tree (accessible.cpp): installs its interfaces (once a
+// QApplication is there); tells screen readers that the views' numbers
+// in the window list changed, or that one became active or inactive, or
+// was minimised or restored.
+void install_accessibility();
+void views_renumbered(Window& client);
+void view_state_changed(HWND view, bool active_changed, bool minimised_changed);
 
 // Keys (keys.cpp): posts a key event to the core; true when it was one.
 bool post_key_event(HWND target, QEvent* event);
 
 // The widgets.
 
-class ClientWidget : public QWidget {
+// What each widget that shows a window keeps of it: the handle, let go
+// of (detach) when the window is destroyed while the widget lives on.
+class ShowsWindow {
  public:
-  explicit ClientWidget(HWND hwnd, QWidget* parent = nullptr);
+  explicit ShowsWindow(HWND hwnd) : hwnd_(hwnd) {}
   HWND hwnd() const { return hwnd_; }
   void detach() { hwnd_ = nullptr; }
+
+ protected:
+  // The close button of a caption: the window procedure decides, through
+  // WM_SYSCOMMAND with SC_CLOSE; Qt closes nothing.
+  void close_asked(QCloseEvent* event);
+  // The widget was moved or resized where its geometry is the window rect.
+  void report_rect(const QRect& geometry);
+  HWND hwnd_;
+};
+
+class ClientWidget : public QWidget, public ShowsWindow {
+ public:
+  explicit ClientWidget(HWND hwnd, QWidget* parent = nullptr);
   QSize sizeHint() const override { return {}; }
   QSize minimumSizeHint() const override { return {0, 0}; }
 
  protected:
   void paintEvent(QPaintEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
   void moveEvent(QMoveEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
-
- private:
-  HWND hwnd_;
 };
 
 // A top-level window: a menu bar mirroring the model, and the client widget.
-class FrameWidget : public QWidget {
+class FrameWidget : public QWidget, public ShowsWindow {
  public:
   explicit FrameWidget(HWND hwnd);
-  HWND hwnd() const { return hwnd_; }
-  void detach() { hwnd_ = nullptr; }
   QMenuBar* menu_bar() const { return bar_; }
   QMenuBar* ensure_menu_bar();
   ClientWidget* client() const { return client_; }
@@ -219,17 +248,13 @@ class FrameWidget : public QWidget {
   bool event(QEvent* event) override;
 
  private:
-  void report();
-  HWND hwnd_;
   QMenuBar* bar_ = nullptr;
   ClientWidget* client_ = nullptr;
 };
 
-class SubWindow : public QMdiSubWindow {
+class SubWindow : public QMdiSubWindow, public ShowsWindow {
  public:
   explicit SubWindow(HWND hwnd);
-  HWND hwnd() const { return hwnd_; }
-  void detach() { hwnd_ = nullptr; }
 
  protected:
   bool event(QEvent* event) override;
@@ -237,17 +262,11 @@ class SubWindow : public QMdiSubWindow {
   void moveEvent(QMoveEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
   void mouseDoubleClickEvent(QMouseEvent* event) override;
-
- private:
-  void report();
-  HWND hwnd_;
 };
 
-class MdiArea : public QMdiArea {
+class MdiArea : public QMdiArea, public ShowsWindow {
  public:
   explicit MdiArea(HWND hwnd, QWidget* parent);
-  HWND hwnd() const { return hwnd_; }
-  void detach() { hwnd_ = nullptr; }
   // Shows a scroll bar where children reach past the viewport, as the
   // window's style allows, its range from them (mdi_scroll.cpp).
   void update_scroll_bars();
@@ -263,7 +282,6 @@ class MdiArea : public QMdiArea {
  private:
   void make_scroll_bars();
   void scrolled(int axis, int value);
-  HWND hwnd_;
   // Our own scroll bars, horizontal and vertical, in the viewport's
   // margins. Their value 0 is where the children are now.
   QScrollBar* bars_[2] = {nullptr, nullptr};

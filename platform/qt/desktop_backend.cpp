@@ -38,20 +38,26 @@
 //      frame's menu bar and the frame's caption reads "Frame - [Child]".
 //  [x] Keys posted as WM_KEYDOWN/WM_KEYUP (WM_SYSKEY* with Alt) with virtual
 //      key codes and the Ctrl/Shift/Alt state, so TranslateMDISysAccel sees
-//      Ctrl+F4, Ctrl+F6 and Ctrl+Tab; Alt with a mnemonic opens a menu.
+//      Ctrl+F4, Ctrl+F6 and Ctrl+Tab; Alt with a mnemonic opens a menu. A
+//      lone Alt and F10 reach DefWindowProcW as keys, which asks for the
+//      menu bar's keyboard mode (keyboard_menu), shown by a marked title;
+//      Alt+- opens the active MDI child's system menu (open_system_menu),
+//      whose Move and Size the core carries out with the arrow keys.
 //  [x] Drags and drops handed to the drop target; the open-file dialog; the
 //      window list's "More Windows..." dialog.
 //  [x] GetMessageW's wait blocks in Qt's event dispatcher with a precise
 //      single-shot timer at the next timer's deadline: an idle loop sleeps.
 //  [x] Non-client insets measured on real widgets of the running style.
+//  [x] Buttons pressed and released in a client area post WM_LBUTTONDOWN
+//      and the like, in order with the keys; the core activates the MDI
+//      child of a press when it takes it from the queue, and a click on a
+//      subwindow's caption activates it in its turn too (post_activation).
 //
 // Known limits:
-//  [ ] Mouse messages (WM_MOUSEMOVE, WM_LBUTTONDOWN, ...) are not posted.
+//  [ ] WM_MOUSEMOVE is not posted, nor the non-client mouse messages.
 //  [ ] Keys outside a US layout's letters, digits, punctuation, function and
 //      navigation keys have no virtual-key code and post nothing; WM_CHAR
-//      is not generated.
-//  [ ] F10 alone does not enter the menu bar; the system menu has no Move
-//      or Size entries (the mouse moves and sizes).
+//      and WM_SYSCHAR are those of a US layout.
 //  [ ] Maximising a top-level window is left to the window manager and its
 //      result reported back; where the window system places windows itself
 //      (Wayland) the window rect's place is whatever Qt is told.
@@ -67,16 +73,17 @@
 #include <QMenuBar>
 #include <QScreen>
 #include <QTimer>
+#include <QToolButton>
 #include <QWindow>
 #include <algorithm>
 #include <chrono>
 #include <climits>
 
 #include "dialogs/file_dialog.h"
-#include "dialogs/window_list.h"
 #include "qt/desktop.h"
 #include "qt/file_dialog.h"
 #include "window/core.h"
+#include "window/window_list.h"
 
 namespace lumette::qt {
 
@@ -260,6 +267,7 @@ void apply_show_state(NativeWindow& nw, Window& w) {
     // places the window). Maximised children are drawn by us (their caption
     // is out of sight, its buttons in the frame's menu bar), so Qt keeps
     // them normal.
+    view_state_changed(w.handle, false, true);
     if (nw.sub) {
       const Qt::WindowStates now = nw.sub->windowState();
       const Qt::WindowStates want =
@@ -452,6 +460,16 @@ class DesktopBackend final : public Backend {
     return {};
   }
 
+  SIZE min_window_size(const Window& w) override {
+    // The caption's icon and buttons with a little of its text, and the
+    // menu bar's titles in one row, side by side; 48 pixels of client area
+    // below the caption and the menu bar, which the insets hold.
+    int width = 160;
+    if (const auto* nw = static_cast<const NativeWindow*>(w.backend_data); nw && nw->frame && w.menu)
+      if (QMenuBar* bar = nw->frame->menu_bar()) width = std::max(width, bar->sizeHint().width());
+    return SIZE{to_device(width) + w.nc.left + w.nc.right, to_device(48) + w.nc.top + w.nc.bottom};
+  }
+
   void window_created(Window& w) override {
     auto nw = std::make_unique<NativeWindow>();
     nw->hwnd = w.handle;
@@ -505,6 +523,7 @@ class DesktopBackend final : public Backend {
     }
     w.backend_data = nw.release();
     if (NativeWindow* n = native_of(w); n->frame) n->frame->lay_out();
+    if (Window* client = w.is_mdi_child() ? core::mdi_client_of(&w) : nullptr) views_renumbered(*client);
     if (w.visible()) apply_visibility(*native_of(w), w);
   }
 
@@ -536,7 +555,10 @@ class DesktopBackend final : public Backend {
     } else {
       delete victim;
     }
-    if (Window* client = core::mdi_client_of(&w)) sync_active(*client);
+    if (Window* client = core::mdi_client_of(&w)) {
+      sync_active(*client);
+      views_renumbered(*client);
+    }
   }
 
   void window_changed(Window& w, unsigned bits) override {
@@ -555,7 +577,15 @@ class DesktopBackend final : public Backend {
     }
   }
 
-  void mdi_active_changed(Window& client) override { sync_active(client); }
+  void mdi_active_changed(Window& client) override {
+    sync_active(client);
+    if (NativeWindow* nc = native_of(client); nc && client.mdi && nc->told_active != client.mdi->active) {
+      const HWND before = nc->told_active;
+      nc->told_active = client.mdi->active;
+      view_state_changed(before, true, false);
+      view_state_changed(nc->told_active, true, false);
+    }
+  }
 
   void menu_bar_changed(Window& w) override {
     NativeWindow* nw = native_of(w);
@@ -603,6 +633,30 @@ class DesktopBackend final : public Backend {
       shown.emplace_back(w.handle, now);
     nw.client->repaint();
     return true;
+  }
+
+  void keyboard_menu(Window& top, char16_t key) override {
+    NativeWindow* nw = native_of(top);
+    if (!nw || !nw->frame || !nw->frame->menu_bar()) return;
+    if (key)
+      open_mnemonic(nw->frame->menu_bar(), key);
+    else
+      enter_keyboard_mode(nw->frame->menu_bar());
+  }
+
+  void open_system_menu(Window& w) override {
+    NativeWindow* nw = native_of(w);
+    if (!nw || !nw->sub) return;  // a top-level window's is the window manager's
+    if (w.show_state == ShowState::maximized) {
+      // Its icon sits in the frame's menu bar.
+      if (NativeWindow* top = native_of(top_level_of(w.handle)); top && top->frame && top->frame->menu_bar())
+        if (auto* icon =
+                qobject_cast<QToolButton*>(top->frame->menu_bar()->cornerWidget(Qt::TopLeftCorner))) {
+          icon->showMenu();
+          return;
+        }
+    }
+    nw->sub->showSystemMenu();
   }
 
   bool begin_file_dialog(const FileDialogRequest& request,

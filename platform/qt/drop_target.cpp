@@ -39,7 +39,7 @@
 #include <vector>
 
 #include "qt/desktop.h"
-#include "shell/drop.h"
+#include "shellapi/drop.h"
 #include "window/window.h"
 #if LUMETTE_HAVE_XCB
 #include <xcb/xcb.h>

@@ -36,7 +36,9 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFileSystemModel>
 #include <QHash>
+#include <QHeaderView>
 #include <QIcon>
 #include <QIdentityProxyModel>
 #include <QImage>
@@ -44,7 +46,9 @@
 #include <QPixmap>
 #include <QPointer>
 #include <QTimer>
+#include <QTreeView>
 #include <QWindow>
+#include <algorithm>
 #include <memory>
 
 #include "runtime/descriptors.h"
@@ -174,6 +178,23 @@ class SteadyHeaderPicture : public QIdentityProxyModel {
   mutable QHash<int, QIcon> pictures_;
 };
 
+// The list's columns as wide as what they show ("48.0 KiB", "Windows BMP
+// image", a date and time), the names taking the rest: Qt sizes them once,
+// before the folder is read, and cuts the size and the type short.
+void fit_columns(QTreeView* tree) {
+  QHeaderView* header = tree->header();
+  const int columns = header->count();
+  if (columns < 2) return;
+  int others = 0;
+  for (int c = 1; c < columns; ++c) {
+    if (header->isSectionHidden(c)) continue;
+    tree->resizeColumnToContents(c);
+    others += header->sectionSize(c);
+  }
+  tree->resizeColumnToContents(0);
+  header->resizeSection(0, std::max(header->sectionSize(0), tree->viewport()->width() - others));
+}
+
 // The dialog is made once per owner and kept, hidden, between uses. A new
 // QFileDialog loads all its icons afresh, and Qt's pixmap cache keeps a key
 // for every icon it has drawn, so a dialog made for each use left memory
@@ -221,6 +242,12 @@ OpenFileDialog* dialog_for(QWidget* owner, QStringList& default_filters) {
   // answers held the dialog up for 5 s each time. It takes no drops.
   if (auto* places = dialog->findChild<QAbstractItemView*>(QStringLiteral("sidebar")))
     places->setDragDropMode(QAbstractItemView::NoDragDrop);
+  if (auto* tree = dialog->findChild<QTreeView*>(QStringLiteral("treeView")))
+    if (auto* files = dialog->findChild<QFileSystemModel*>())
+      QObject::connect(files, &QFileSystemModel::directoryLoaded, tree, [tree] { fit_columns(tree); });
+  // Wide enough for the columns of a folder of pictures with names of a
+  // usual length.
+  dialog->resize(std::max(dialog->width(), 800), dialog->height());
   default_filters = dialog->nameFilters();
   if (k.dialog) {
     dialog->setAttribute(Qt::WA_DeleteOnClose);

@@ -4,10 +4,14 @@
 // never stale. Choosing an item posts WM_COMMAND to the bar's window.
 #include <QApplication>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPainter>
 #include <QPixmap>
+#include <QProxyStyle>
+#include <QStyleFactory>
+#include <QStyleOptionMenuItem>
 #include <QToolButton>
 #include <algorithm>
 #include <cstdint>
@@ -162,7 +166,66 @@ QIcon caption_glyph(char glyph, int size, const QPalette& palette) {
   return QIcon(pixmap);
 }
 
+// The menu bar in keyboard mode (after a lone Alt, F10, or Esc from one of
+// its menus) marks its current title as an open menu's, where the style
+// would mark none: the user sees where the arrow keys and Enter go.
+class MenuBarStyle : public QProxyStyle {
+ public:
+  using QProxyStyle::QProxyStyle;
+  void drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
+                   const QWidget* widget) const override {
+    if (element == CE_MenuBarItem && widget && widget->hasFocus() && (option->state & State_Selected))
+      if (const auto* item = qstyleoption_cast<const QStyleOptionMenuItem*>(option)) {
+        QStyleOptionMenuItem marked = *item;
+        marked.state |= State_Sunken;
+        QProxyStyle::drawControl(element, &marked, painter, widget);
+        return;
+      }
+    QProxyStyle::drawControl(element, option, painter, widget);
+  }
+};
+
 }  // namespace
+
+void style_menu_bar(QMenuBar* bar) {
+  auto* style = new MenuBarStyle(QStyleFactory::create(QApplication::style()->name()));
+  style->setParent(bar);
+  bar->setStyle(style);
+}
+
+void enter_keyboard_mode(QMenuBar* bar) {
+  if (!bar || !bar->isVisible() || bar->actions().isEmpty()) return;
+  // Qt's menu bar has no call for it: it enters keyboard mode (and leaves
+  // it, when already in it) on the events of a lone Alt reaching its window
+  // from the focus widget, which the key filter keeps from it otherwise.
+  // They are handed to it here.
+  QWidget* window = bar->window();
+  QWidget* focus = QApplication::focusWidget();
+  if (!focus || focus->window() != window) focus = window;
+  ++backend_state().synthetic_keys;
+  QKeyEvent press(QEvent::ShortcutOverride, Qt::Key_Alt, Qt::AltModifier);
+  QApplication::sendEvent(focus, &press);
+  QKeyEvent down(QEvent::KeyPress, Qt::Key_Alt, Qt::AltModifier);
+  QApplication::sendEvent(focus, &down);
+  QKeyEvent release(QEvent::KeyRelease, Qt::Key_Alt, Qt::NoModifier);
+  QApplication::sendEvent(focus, &release);
+  --backend_state().synthetic_keys;
+  bar->update();
+}
+
+void open_mnemonic(QMenuBar* bar, char16_t key) {
+  if (!bar || !bar->isVisible()) return;
+  const QChar wanted = QChar(key).toUpper();
+  for (QAction* a : bar->actions()) {
+    const QString text = a->text();
+    const qsizetype amp = text.indexOf(QLatin1Char('&'));
+    if (a->isEnabled() && a->isVisible() && amp >= 0 && amp + 1 < text.size() &&
+        text[amp + 1].toUpper() == wanted) {
+      bar->setActiveAction(a);
+      return;
+    }
+  }
+}
 
 void rebuild_menu_bar(Window& top) {
   NativeWindow* nw = native_of(top);

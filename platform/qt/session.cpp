@@ -136,6 +136,7 @@ bool start(int& argc, char** argv, std::string& why) {
     }
   }
   QApplication::setQuitOnLastWindowClosed(false);
+  install_accessibility();
   s.router = std::make_unique<EventRouter>();
   s.deadline = std::make_unique<QTimer>();
   s.deadline->setSingleShot(true);

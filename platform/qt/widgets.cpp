@@ -1,5 +1,6 @@
 // The widgets that show windows: top-level frames, MDI areas and
 // subwindows, client areas; and the filter that routes their keys and drops.
+#include <QApplication>
 #include <QCloseEvent>
 #include <QMenu>
 #include <QMenuBar>
@@ -10,6 +11,7 @@
 #include <QStyleOptionTitleBar>
 #include <QWindow>
 #include <QWindowStateChangeEvent>
+#include <cmath>
 
 #include "qt/desktop.h"
 #include "qt/drop_target.h"
@@ -57,9 +59,13 @@ void fill_system_menu(QMenu* menu, HWND child) {
     a->setEnabled(enabled);
     QObject::connect(a, &QAction::triggered, a, [child, command] { post_sys_command(child, command); });
   };
+  // As on the platform: Move moves the window with the arrow keys (not
+  // while maximised), Size sizes it (only in its normal state).
   QStyle* style = menu->style();
   add(QObject::tr("&Restore"), SC_RESTORE, st != ShowState::normal);
   menu->actions().back()->setIcon(style->standardIcon(QStyle::SP_TitleBarNormalButton));
+  add(QObject::tr("&Move"), SC_MOVE, st != ShowState::maximized);
+  add(QObject::tr("&Size"), SC_SIZE, st == ShowState::normal);
   add(QObject::tr("Mi&nimize"), SC_MINIMIZE, st != ShowState::minimized);
   menu->actions().back()->setIcon(style->standardIcon(QStyle::SP_TitleBarMinButton));
   add(QObject::tr("Ma&ximize"), SC_MAXIMIZE, st != ShowState::maximized);
@@ -73,7 +79,7 @@ void fill_system_menu(QMenu* menu, HWND child) {
 
 // ---------------------------------------------------------------- client areas
 
-ClientWidget::ClientWidget(HWND hwnd, QWidget* parent) : QWidget(parent), hwnd_(hwnd) {
+ClientWidget::ClientWidget(HWND hwnd, QWidget* parent) : QWidget(parent), ShowsWindow(hwnd) {
   setAttribute(Qt::WA_OpaquePaintEvent);
   setAutoFillBackground(false);
   setFocusPolicy(Qt::StrongFocus);
@@ -115,18 +121,49 @@ void ClientWidget::paintEvent(QPaintEvent* event) {
   }
 }
 
-// A click in a client area activates the MDI child it lies in, as the
-// platform's mouse activation does, and takes the keyboard focus.
-void ClientWidget::mousePressEvent(QMouseEvent* event) {
-  for (Window* w = window_of(hwnd_); w; w = w->parent)
-    if (Window* client = core::mdi_client_of(w)) {
-      if (client->mdi->active != w->handle && !backend_state().syncing) {
-        Reporting rep;
-        core::user_activate_mdi_child(w->handle);
-      }
+namespace {
+
+// A button pressed or released in a client area: the platform's mouse
+// message, queued in order with the keys. The core activates the MDI child
+// a press lies in once it takes the press from the queue, as the
+// platform's mouse activation does.
+void post_button(HWND hwnd, const QMouseEvent& e, bool down) {
+  UINT message;
+  switch (e.button()) {
+    case Qt::LeftButton:
+      message = down ? WM_LBUTTONDOWN : WM_LBUTTONUP;
       break;
-    }
+    case Qt::RightButton:
+      message = down ? WM_RBUTTONDOWN : WM_RBUTTONUP;
+      break;
+    case Qt::MiddleButton:
+      message = down ? WM_MBUTTONDOWN : WM_MBUTTONUP;
+      break;
+    default:
+      return;
+  }
+  WPARAM flags = 0;
+  if (e.buttons() & Qt::LeftButton) flags |= MK_LBUTTON;
+  if (e.buttons() & Qt::RightButton) flags |= MK_RBUTTON;
+  if (e.buttons() & Qt::MiddleButton) flags |= MK_MBUTTON;
+  if (e.modifiers() & Qt::ShiftModifier) flags |= MK_SHIFT;
+  if (e.modifiers() & Qt::ControlModifier) flags |= MK_CONTROL;
+  const QPointF at = e.position() * device_ratio();  // client coordinates, device pixels
+  core::post_input(hwnd, message, flags,
+                   MAKELPARAM(static_cast<int>(std::lround(at.x())), static_cast<int>(std::lround(at.y()))),
+                   keyboard_state());
+}
+
+}  // namespace
+
+void ClientWidget::mousePressEvent(QMouseEvent* event) {
+  if (hwnd_) post_button(hwnd_, *event, true);
   if (hwnd_ && focusPolicy() != Qt::NoFocus) setFocus(Qt::MouseFocusReason);
+  event->accept();
+}
+
+void ClientWidget::mouseReleaseEvent(QMouseEvent* event) {
+  if (hwnd_) post_button(hwnd_, *event, false);
   event->accept();
 }
 
@@ -144,7 +181,16 @@ void ClientWidget::resizeEvent(QResizeEvent* event) {
 
 // ---------------------------------------------------------------- top-level frames
 
-FrameWidget::FrameWidget(HWND hwnd) : QWidget(nullptr, Qt::Window), hwnd_(hwnd) {
+void ShowsWindow::close_asked(QCloseEvent* event) {
+  event->ignore();
+  if (hwnd_ && !backend_state().syncing) post_sys_command(hwnd_, SC_CLOSE);
+}
+
+void ShowsWindow::report_rect(const QRect& geometry) {
+  if (hwnd_) report_geometry(hwnd_, geometry);
+}
+
+FrameWidget::FrameWidget(HWND hwnd) : QWidget(nullptr, Qt::Window), ShowsWindow(hwnd) {
   setAttribute(Qt::WA_QuitOnClose, false);
   setAttribute(Qt::WA_DeleteOnClose, false);
 }
@@ -153,7 +199,8 @@ QMenuBar* FrameWidget::ensure_menu_bar() {
   if (!bar_) {
     bar_ = new QMenuBar(this);
     bar_->setNativeMenuBar(false);  // its height is part of the window's insets
-    tag_widget(bar_, hwnd_);        // drops on it reach the frame
+    style_menu_bar(bar_);
+    tag_widget(bar_, hwnd_);  // drops on it reach the frame
   }
   return bar_;
 }
@@ -171,13 +218,7 @@ void FrameWidget::lay_out() {
 }
 
 void FrameWidget::closeEvent(QCloseEvent* event) {
-  // The window procedure decides: the platform's caption close button.
-  event->ignore();
-  if (hwnd_ && !backend_state().syncing) post_sys_command(hwnd_, SC_CLOSE);
-}
-
-void FrameWidget::report() {
-  if (hwnd_) report_geometry(hwnd_, geometry());
+  close_asked(event);
 }
 
 bool FrameWidget::event(QEvent* event) {
@@ -186,19 +227,19 @@ bool FrameWidget::event(QEvent* event) {
   if (event->type() == QEvent::Paint && hwnd_ && windowHandle())
     if (NativeWindow* nw = native_of(hwnd_); nw && nw->decorations != windowHandle()->frameMargins())
       QMetaObject::invokeMethod(
-          this, [this] { report(); }, Qt::QueuedConnection);
+          this, [this] { report_rect(geometry()); }, Qt::QueuedConnection);
   return QWidget::event(event);
 }
 
 void FrameWidget::moveEvent(QMoveEvent* event) {
   QWidget::moveEvent(event);
-  report();
+  report_rect(geometry());
 }
 
 void FrameWidget::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
   lay_out();
-  report();
+  report_rect(geometry());
 }
 
 void FrameWidget::changeEvent(QEvent* event) {
@@ -224,7 +265,7 @@ void configure_subwindow(QMdiSubWindow* sub) {
   sub->setMinimumSize(1, 1);
 }
 
-SubWindow::SubWindow(HWND hwnd) : QMdiSubWindow(nullptr), hwnd_(hwnd) {
+SubWindow::SubWindow(HWND hwnd) : QMdiSubWindow(nullptr), ShowsWindow(hwnd) {
   configure_subwindow(this);
   // Our own system menu: its entries post system commands, and it carries
   // no shortcuts that would act behind the core's back.
@@ -275,22 +316,17 @@ void SubWindow::mouseDoubleClickEvent(QMouseEvent* event) {
 }
 
 void SubWindow::closeEvent(QCloseEvent* event) {
-  event->ignore();
-  if (hwnd_ && !backend_state().syncing) post_sys_command(hwnd_, SC_CLOSE);
-}
-
-void SubWindow::report() {
-  if (hwnd_) report_geometry(hwnd_, geometry());
+  close_asked(event);
 }
 
 void SubWindow::moveEvent(QMoveEvent* event) {
   QMdiSubWindow::moveEvent(event);
-  report();
+  report_rect(geometry());
 }
 
 void SubWindow::resizeEvent(QResizeEvent* event) {
   QMdiSubWindow::resizeEvent(event);
-  report();
+  report_rect(geometry());
 }
 
 // ---------------------------------------------------------------- the MDI area
@@ -306,7 +342,7 @@ void configure_area(QMdiArea* area) {
   area->setActivationOrder(QMdiArea::CreationOrder);
 }
 
-MdiArea::MdiArea(HWND hwnd, QWidget* parent) : QMdiArea(parent), hwnd_(hwnd) {
+MdiArea::MdiArea(HWND hwnd, QWidget* parent) : QMdiArea(parent), ShowsWindow(hwnd) {
   configure_area(this);
   connect(this, &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow* sub) {
     // Qt says a subwindow became active. When that is the user's doing
@@ -315,8 +351,9 @@ MdiArea::MdiArea(HWND hwnd, QWidget* parent) : QMdiArea(parent), hwnd_(hwnd) {
     HWND child = hwnd_of_widget(sub);
     Window* client = window_of(hwnd_);
     if (!window_of(child) || !client || !client->mdi || client->mdi->active == child) return;
-    Reporting rep;
-    core::user_activate_mdi_child(child);
+    // In its turn after the input before it: a click on a caption while the
+    // program is busy comes after the keys typed before it.
+    core::post_activation(child, keyboard_state());
   });
 }
 
@@ -376,8 +413,16 @@ bool EventRouter::eventFilter(QObject* watched, QEvent* event) {
       return false;
     case QEvent::ShortcutOverride: {
       // The MDI keys must arrive as keys, whatever shortcut Qt may know.
-      if (qobject_cast<QMenuBar*>(watched)) return false;
+      if (qobject_cast<QMenuBar*>(watched) || backend_state().synthetic_keys) return false;
       auto* key = static_cast<QKeyEvent*>(event);
+      // A lone Alt is a key for the window procedures (DefWindowProcW asks
+      // for the menu bar on its release), not for Qt's menu bar, which would
+      // enter keyboard mode by itself. Inside the menu bar it is the menu
+      // bar's.
+      if (key->key() == Qt::Key_Alt && !qobject_cast<QMenuBar*>(QApplication::focusWidget())) {
+        key->accept();
+        return true;
+      }
       const bool ctrl = (key->modifiers() & Qt::ControlModifier) && !(key->modifiers() & Qt::AltModifier);
       const int k = key->key();
       if (ctrl && (k == Qt::Key_F4 || k == Qt::Key_F6 || k == Qt::Key_Tab || k == Qt::Key_Backtab)) {
@@ -388,6 +433,18 @@ bool EventRouter::eventFilter(QObject* watched, QEvent* event) {
     }
     case QEvent::KeyPress:
     case QEvent::KeyRelease: {
+      if (backend_state().synthetic_keys) return false;
+      // In keyboard mode the menu bar has the keys, as the platform's menu
+      // loop has them; F10 leaves it, as a lone Alt does.
+      if (auto* bar = qobject_cast<QMenuBar*>(QApplication::focusWidget())) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (watched == bar && event->type() == QEvent::KeyPress && key->key() == Qt::Key_F10 &&
+            !(key->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier))) {
+          enter_keyboard_mode(bar);
+          return true;
+        }
+        return false;
+      }
       if (qobject_cast<QMenuBar*>(watched)) return false;  // its own keyboard navigation
       HWND h = hwnd_of_widget(watched);
       if (!window_of(h)) return false;

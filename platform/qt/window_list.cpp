@@ -1,8 +1,8 @@
 // The MDI window list's "More Windows..." dialog: every child by its
-// caption, the active one selected; OK, Enter or a double click chooses,
+// number and caption, the active one selected; OK, Enter or a double click chooses,
 // Cancel or Escape chooses none. Window-modal to its owner and opened with
 // open(), so the core's loop keeps running while it is up.
-#include "dialogs/window_list.h"
+#include "window/window_list.h"
 
 #include <QDialog>
 #include <QDialogButtonBox>
@@ -21,7 +21,10 @@ bool begin_window_list(QWidget* owner, const WindowListRequest& request, std::fu
   dialog->setWindowTitle(to_qstring(request.title));
   dialog->setWindowModality(owner ? Qt::WindowModal : Qt::ApplicationModal);
   auto* list = new QListWidget(dialog);
-  for (const std::u16string& caption : request.captions) list->addItem(to_qstring(caption));
+  // Numbered as the window list in the menu numbers them, so that views of
+  // one caption can be told apart (a screen reader reads the number too).
+  for (std::size_t i = 0; i < request.captions.size(); ++i)
+    list->addItem(QStringLiteral("%1 %2").arg(i + 1).arg(to_qstring(request.captions[i])));
   if (request.selected >= 0 && request.selected < list->count()) list->setCurrentRow(request.selected);
   auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, dialog);
   auto* layout = new QVBoxLayout(dialog);

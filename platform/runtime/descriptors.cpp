@@ -1,11 +1,13 @@
-// Counting free file descriptors (descriptors.h).
+// Counting free file descriptors, opening the standard ones (descriptors.h).
 #include "runtime/descriptors.h"
 
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <limits>
 
@@ -37,6 +39,20 @@ std::size_t free_descriptors() {
     used += limit - last;  // beyond what was asked, taken as used
   }
   return limit > used ? limit - used : 0;
+}
+
+void open_standard_descriptors() {
+  for (int fd = 0; fd <= 2; ++fd) {
+    if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+    // The lowest free number is this one, the ones below it being open.
+    int opened = open("/dev/null", O_RDWR);
+    // Without /dev/null (a bare container), a directory holds the number
+    // as well: reads and writes on it fail, and nothing goes astray.
+    if (opened < 0) opened = open("/", O_RDONLY | O_DIRECTORY);
+    if (opened < 0 || opened == fd) continue;
+    dup2(opened, fd);
+    close(opened);
+  }
 }
 
 }  // namespace lumette

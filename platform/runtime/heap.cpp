@@ -3,15 +3,16 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "testing.h"
+#include "runtime/heap.h"
 #include "win32.h"
-#include "window/state.h"
 
 namespace {
 // A distinct non-null value for GetProcessHeap; nothing is behind it.
 char g_process_heap_tag;
 // Blocks handed out and not yet freed; for leak checks in tests.
 std::size_t g_live_blocks = 0;
+// HeapAlloc calls still to fail.
+int g_failures_pending = 0;
 }  // namespace
 
 HANDLE GetProcessHeap() {
@@ -20,9 +21,8 @@ HANDLE GetProcessHeap() {
 
 LPVOID HeapAlloc(HANDLE heap, DWORD flags, SIZE_T bytes) {
   if (heap != &g_process_heap_tag) return nullptr;
-  int& failures_pending = lumette::state().heap_failures_pending;
-  if (failures_pending > 0) {
-    --failures_pending;
+  if (g_failures_pending > 0) {
+    --g_failures_pending;
     return nullptr;
   }
   void* block =
@@ -38,10 +38,14 @@ BOOL HeapFree(HANDLE heap, DWORD, LPVOID block) {
   return TRUE;
 }
 
-std::size_t lumette::testing::live_heap_blocks() {
+std::size_t lumette::heap::live_blocks() {
   return g_live_blocks;
 }
 
-void lumette::testing::fail_next_heap_allocs(int count) {
-  lumette::state().heap_failures_pending = count;
+void lumette::heap::fail_next_allocs(int count) {
+  g_failures_pending = count;
+}
+
+void lumette::heap::reset() {
+  g_failures_pending = 0;
 }

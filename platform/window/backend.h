@@ -120,6 +120,12 @@ class Backend {
 
   virtual RECT desktop_rect() = 0;
   virtual Insets nonclient_insets(const Window& window) = 0;
+  // The smallest a top-level window with a caption or a sizing border can
+  // be and still be used: its caption and menu bar in sight and a little
+  // client area, measured with the window's insets as they are now. The
+  // core makes such a window no smaller when it creates it or its insets
+  // change.
+  virtual SIZE min_window_size(const Window&) { return SIZE{0, 0}; }
 
   virtual void window_created(Window&) {}
   virtual void window_destroyed(Window&) {}
@@ -128,6 +134,15 @@ class Backend {
   virtual void menu_bar_changed(Window& /*top-level*/) {}
   virtual void front_image_changed(Window&) {}
   virtual void accept_files_changed(Window&) {}
+
+  // The keyboard asked for a menu (WM_SYSCOMMAND, SC_KEYMENU): with `key` 0
+  // the top-level window's menu bar goes into keyboard mode (its first
+  // title marked, the arrow keys, Enter and Esc move in it), with a
+  // character the popup whose mnemonic it is opens. The menu then runs on
+  // its own, as popups do, and posts WM_COMMAND or WM_SYSCOMMAND.
+  virtual void keyboard_menu(Window& /*top-level*/, char16_t /*key*/) {}
+  // Opens a window's system menu from the keyboard (Alt+- on an MDI child).
+  virtual void open_system_menu(Window&) {}
 
   // Starts the open-file dialog and returns at once; `done` is called (from
   // the backend's event handling) when the user closes it. False when the

@@ -62,7 +62,10 @@ void register_system_classes() {
 
 Window* desktop_window() {
   auto& s = state();
-  if (Window* d = window_of(s.desktop)) return d;
+  if (Window* d = window_of(s.desktop)) {
+    d->rect = backend().desktop_rect();  // the screen as it is now
+    return d;
+  }
   auto w = std::make_unique<Window>();
   w->cls = find_class(u"#32769");
   w->proc = w->cls->proc;
@@ -136,4 +139,11 @@ DWORD GetLastError() {
 }
 void SetLastError(DWORD error) {
   state().last_error = error;
+}
+
+Window* lumette::checked_window(HWND hwnd, bool accepted) {
+  Window* w = window_of(hwnd);
+  if (w && accepted) return w;
+  set_error(ERROR_INVALID_WINDOW_HANDLE);
+  return nullptr;
 }

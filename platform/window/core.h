@@ -24,7 +24,14 @@ void user_activate_mdi_child(HWND child);
 struct KeyState {
   bool control = false, shift = false, alt = false;
 };
+// Key messages (WM_KEYDOWN to WM_SYSKEYUP) name the window they were typed
+// into, and go to the window with the focus when they are taken from the
+// queue; a button pressed in an inactive MDI child activates it then.
 void post_input(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, KeyState keys);
+// The user activated an MDI child by a means that the platform queues (a
+// click on its caption): done when the loop reaches it, in order with the
+// input before it.
+void post_activation(HWND child, KeyState keys);
 // Sent to every window's procedure as it changes: lets a test or a debug
 // build see the message traffic. Null to stop.
 using MessageObserver = void (*)(HWND, UINT, WPARAM, LPARAM);
@@ -39,7 +46,8 @@ Window* mdi_client_of(Window* child);
 // Re-generates the window list at the foot of the client's window menu.
 void refresh_window_menu(Window& client);
 
-// Number of live objects of a kind (windows, DCs, contexts, bitmaps, drops).
+// Number of live objects of a kind (windows, DCs, contexts, bitmaps, drops);
+// the desktop window is not counted.
 std::size_t live(ObjectKind kind);
 
 // Destroys every window, menu and other object still alive and resets the

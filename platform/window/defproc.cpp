@@ -14,7 +14,7 @@ Window* top_level_of(Window* w) {
   return w;
 }
 
-LRESULT sys_command(Window* w, WPARAM command) {
+LRESULT sys_command(Window* w, WPARAM command, LPARAM lParam) {
   HWND h = w->handle;
   switch (command & 0xFFF0) {
     case SC_CLOSE:
@@ -28,6 +28,13 @@ LRESULT sys_command(Window* w, WPARAM command) {
       return 0;
     case SC_RESTORE:
       ShowWindow(h, SW_RESTORE);
+      return 0;
+    case SC_KEYMENU:
+      key_menu(w, lParam);
+      return 0;
+    case SC_MOVE:
+    case SC_SIZE:
+      keyboard_move_size(w, (command & 0xFFF0) == SC_SIZE);
       return 0;
     default:
       return 0;
@@ -46,7 +53,7 @@ LRESULT CALLBACK DefWindowProcW(HWND hwnd, UINT message, WPARAM wParam, LPARAM l
       DestroyWindow(hwnd);
       return 0;
     case WM_SYSCOMMAND:
-      return sys_command(w, wParam);
+      return sys_command(w, wParam, lParam);
     case WM_WINDOWPOSCHANGED: {
       const auto* pos = reinterpret_cast<const WINDOWPOS*>(lParam);
       const UINT flags = pos ? pos->flags : 0;
@@ -95,6 +102,13 @@ LRESULT CALLBACK DefWindowProcW(HWND hwnd, UINT message, WPARAM wParam, LPARAM l
       if (wParam == VK_F4 && (GetKeyState(VK_MENU) & 0x8000)) {
         if (Window* top = top_level_of(w)) PostMessageW(top->handle, WM_SYSCOMMAND, SC_CLOSE, 0);
       }
+      default_key(w, message, wParam, lParam);
+      return 0;
+    case WM_KEYDOWN:
+    case WM_KEYUP:
+    case WM_SYSKEYUP:
+    case WM_SYSCHAR:
+      default_key(w, message, wParam, lParam);
       return 0;
     default:
       return 0;
@@ -128,6 +142,13 @@ LRESULT CALLBACK DefMDIChildProcW(HWND hwnd, UINT message, WPARAM wParam, LPARAM
         default:
           return DefWindowProcW(hwnd, message, wParam, lParam);
       }
+    case WM_SYSCHAR:
+      // Alt+- opens the child's own system menu (Alt+Space the frame's).
+      if (wParam == u'-') {
+        SendMessageW(hwnd, WM_SYSCOMMAND, SC_KEYMENU, u' ');
+        return 0;
+      }
+      return DefWindowProcW(hwnd, message, wParam, lParam);
     case WM_CHILDACTIVATE:
     case WM_SETFOCUS:
       if (client->mdi->active != hwnd) mdi_activate(client, w);

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <string>
 
-#include "dialogs/window_list.h"
+#include "window/window_list.h"
 #include "window/backend.h"
 #include "window/state.h"
 

@@ -92,11 +92,10 @@ BOOL AppendMenuW(HMENU menu, UINT flags, UINT_PTR idOrPopup, LPCWSTR text) {
 }
 
 BOOL SetMenu(HWND hwnd, HMENU menu) {
+  // Only a top-level window has a menu bar.
   Window* w = window_of(hwnd);
-  if (!w || w->is_child()) {
-    set_error(ERROR_INVALID_WINDOW_HANDLE);
-    return FALSE;
-  }
+  w = checked_window(hwnd, w && !w->is_child());
+  if (!w) return FALSE;
   if (menu && !menu_of(menu)) {
     set_error(ERROR_INVALID_MENU_HANDLE);
     return FALSE;

@@ -70,26 +70,92 @@ Timer* due_timer(HWND filter, std::int64_t now) {
   return best;
 }
 
+Window* top_level_of(Window* w) {
+  while (w && w->parent && w->is_child()) w = w->parent;
+  return w;
+}
+
+bool is_button_down(UINT message) {
+  return message == WM_LBUTTONDOWN || message == WM_RBUTTONDOWN || message == WM_MBUTTONDOWN;
+}
+
+// Keyboard input waits in the queue unaddressed, as on the platform: it goes
+// to the window that has the focus when it is taken out, so keys typed ahead
+// follow what the keys before them did (the second Ctrl+F4 closes the view
+// the first one made active). The focus counts while it is in the window the
+// key was typed into; otherwise the key goes to that window itself, or to
+// its top-level window when it is gone too.
+HWND keyboard_target(const QueuedMessage& q) {
+  Window* top = window_of(q.top);
+  if (Window* f = window_of(state().focus); f && (!top || top_level_of(f) == top)) return f->handle;
+  if (window_of(q.typed_into)) return q.typed_into;
+  return top ? top->handle : nullptr;
+}
+
+// A button pressed in an MDI child that is not the active one activates it
+// once its message is taken from the queue, in order with the keys around
+// it.
+void activate_by_mouse(HWND hwnd) {
+  for (Window* w = window_of(hwnd); w; w = w->parent)
+    if (Window* client = core::mdi_client_of(w)) {
+      if (client->mdi->active != w->handle) core::user_activate_mdi_child(w->handle);
+      return;
+    }
+}
+
+// The first posted message that passes the filter, its window found;
+// messages for windows that are gone are dropped on the way. With `remove`
+// it leaves the queue, and input does what taking it out does (a click
+// activates).
+bool next_posted(MSG* out, HWND filter, UINT lo, UINT hi, bool remove) {
+  auto& s = state();
+  for (;;) {
+    bool restart = false;
+    for (auto it = s.posted.begin(); it != s.posted.end();) {
+      if (it->delivery == Delivery::keyboard) it->msg.hwnd = keyboard_target(*it);
+      if ((it->msg.hwnd || it->delivery != Delivery::addressed) &&
+          !window_of(it->msg.hwnd)) {  // its window is gone
+        // A drop object posted to it would otherwise never be freed.
+        if (it->msg.message == WM_DROPFILES) DragFinish(reinterpret_cast<HDROP>(it->msg.wParam));
+        it = s.posted.erase(it);
+        continue;
+      }
+      if (it->delivery == Delivery::activation) {
+        // Not a message: done when reached by a loop that takes everything.
+        if (!remove || filter || lo || hi) {
+          ++it;
+          continue;
+        }
+        const HWND child = it->msg.hwnd;
+        s.keys = it->keys;
+        s.posted.erase(it);
+        activate_by_mouse(child);
+        restart = true;  // the activation may have posted or destroyed anything
+        break;
+      }
+      if ((it->msg.message == WM_QUIT || matches(filter, it->msg.hwnd)) &&
+          in_range(it->msg.message, lo, hi)) {
+        *out = it->msg;
+        if (!remove) return true;
+        const bool activates = it->input && is_button_down(it->msg.message);
+        s.keys = it->keys;
+        s.posted.erase(it);
+        if (!activates) return true;
+        activate_by_mouse(out->hwnd);
+        if (window_of(out->hwnd)) return true;
+        restart = true;  // the click's window went with the activation
+        break;
+      }
+      ++it;
+    }
+    if (!restart) return false;
+  }
+}
+
 // One pass over the sources, without waiting.
 bool next_message(MSG* out, HWND filter, UINT lo, UINT hi, bool remove) {
   auto& s = state();
-  for (auto it = s.posted.begin(); it != s.posted.end();) {
-    if (it->msg.hwnd && !window_of(it->msg.hwnd)) {  // its window is gone
-      // A drop object posted to it would otherwise never be freed.
-      if (it->msg.message == WM_DROPFILES) DragFinish(reinterpret_cast<HDROP>(it->msg.wParam));
-      it = s.posted.erase(it);
-      continue;
-    }
-    if ((it->msg.message == WM_QUIT || matches(filter, it->msg.hwnd)) && in_range(it->msg.message, lo, hi)) {
-      *out = it->msg;
-      if (remove) {
-        s.keys = it->keys;
-        s.posted.erase(it);
-      }
-      return true;
-    }
-    ++it;
-  }
+  if (next_posted(out, filter, lo, hi, remove)) return true;
   if (s.quit_pending) {
     *out = make_msg(nullptr, WM_QUIT, static_cast<WPARAM>(s.quit_code), 0);
     if (remove) s.quit_pending = false;
@@ -126,7 +192,23 @@ std::int64_t next_deadline() {
 
 void core::post_input(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, KeyState keys) {
   if (hwnd && !window_of(hwnd)) return;
-  state().posted.push_back(QueuedMessage{make_msg(hwnd, message, wParam, lParam), keys});
+  QueuedMessage q{make_msg(hwnd, message, wParam, lParam), keys};
+  q.input = true;
+  if (message >= WM_KEYFIRST && message <= WM_KEYLAST && hwnd) {
+    q.delivery = Delivery::keyboard;
+    q.typed_into = hwnd;
+    q.top = top_level_of(window_of(hwnd))->handle;
+  }
+  state().posted.push_back(q);
+  backend().wake();
+}
+
+void core::post_activation(HWND child, KeyState keys) {
+  if (!mdi_client_of(window_of(child))) return;
+  QueuedMessage q{make_msg(child, WM_NULL, 0, 0), keys};
+  q.input = true;
+  q.delivery = Delivery::activation;
+  state().posted.push_back(q);
   backend().wake();
 }
 
@@ -135,19 +217,13 @@ void core::post_input(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, Key
 using namespace lumette;
 
 LRESULT SendMessageW(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
-  Window* w = window_of(hwnd);
-  if (!w) {
-    set_error(ERROR_INVALID_WINDOW_HANDLE);
-    return 0;
-  }
+  Window* w = checked_window(hwnd);
+  if (!w) return 0;
   return call_proc(w, message, wParam, lParam);
 }
 
 BOOL PostMessageW(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
-  if (hwnd && !window_of(hwnd)) {
-    set_error(ERROR_INVALID_WINDOW_HANDLE);
-    return FALSE;
-  }
+  if (hwnd && !checked_window(hwnd)) return FALSE;
   state().posted.push_back(QueuedMessage{make_msg(hwnd, message, wParam, lParam), state().keys});
   backend().wake();
   return TRUE;
@@ -161,10 +237,7 @@ void PostQuitMessage(int exitCode) {
 
 BOOL GetMessageW(LPMSG msg, HWND hwnd, UINT lo, UINT hi) {
   if (!msg) return -1;
-  if (hwnd && !window_of(hwnd)) {
-    set_error(ERROR_INVALID_WINDOW_HANDLE);
-    return -1;
-  }
+  if (hwnd && !checked_window(hwnd)) return -1;
   for (;;) {
     backend().process_pending();
     if (next_message(msg, hwnd, lo, hi, true)) return msg->message != WM_QUIT;
@@ -179,8 +252,8 @@ BOOL PeekMessageW(LPMSG msg, HWND hwnd, UINT lo, UINT hi, UINT remove) {
 }
 
 BOOL TranslateMessage(const MSG* msg) {
-  // Characters are not generated from key messages: nothing here reads them.
-  return msg && (msg->message == WM_KEYDOWN || msg->message == WM_SYSKEYDOWN);
+  // Posts the key's character, WM_CHAR (WM_SYSCHAR with Alt): keyboard.cpp.
+  return msg ? translate_key(*msg) : FALSE;
 }
 
 LRESULT DispatchMessageW(const MSG* msg) {
@@ -248,10 +321,7 @@ DWORD GetTickCount() {
 }
 
 UINT_PTR SetTimer(HWND hwnd, UINT_PTR id, UINT elapse, TIMERPROC proc) {
-  if (hwnd && !window_of(hwnd)) {
-    set_error(ERROR_INVALID_WINDOW_HANDLE);
-    return 0;
-  }
+  if (hwnd && !checked_window(hwnd)) return 0;
   auto& s = state();
   elapse = std::clamp<UINT>(elapse, 10, 0x7fffffff);
   if (!hwnd) {  // a thread timer gets an identifier of its own unless it names one it has

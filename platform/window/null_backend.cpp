@@ -1,5 +1,5 @@
-// The null backend: a clock, a fixed desktop, fixed non-client metrics and
-// the test's open-file dialog.
+// The null backend: a clock, a desktop of the size a test sets, fixed
+// non-client metrics and the test's dialogs.
 #include "window/null_backend.h"
 
 #include <chrono>
@@ -7,8 +7,6 @@
 #include <cstdlib>
 #include <thread>
 
-#include "dialogs/file_dialog.h"
-#include "dialogs/window_list.h"
 
 namespace lumette {
 
@@ -31,7 +29,7 @@ void NullBackend::wait(std::int64_t deadline) {
 }
 
 RECT NullBackend::desktop_rect() {
-  return RECT{0, 0, 1280, 800};
+  return desktop;
 }
 
 Insets NullBackend::nonclient_insets(const Window& w) {
@@ -46,13 +44,26 @@ Insets NullBackend::nonclient_insets(const Window& w) {
   return in;
 }
 
+SIZE NullBackend::min_window_size(const Window& w) {
+  // Room for the caption's icon and buttons and a little of its text; the
+  // insets hold the caption and the menu bar, and 40 pixels of client area
+  // go below them.
+  return SIZE{160, w.nc.top + w.nc.bottom + 40};
+}
+
 bool NullBackend::begin_file_dialog(const FileDialogRequest& request,
                                     std::function<void(const FileDialogResult&)> done) {
-  return null_file_dialog(request, std::move(done));
+  if (!file_dialog) return false;
+  const FileDialogHandler handler = file_dialog;  // it may replace itself while it runs
+  handler(request, std::move(done));
+  return true;
 }
 
 bool NullBackend::begin_window_list(const WindowListRequest& request, std::function<void(int)> done) {
-  return null_window_list(request, std::move(done));
+  if (!window_list) return false;
+  const WindowListHandler handler = window_list;  // it may replace itself while it runs
+  handler(request, std::move(done));
+  return true;
 }
 
 NullBackend& null_backend() {

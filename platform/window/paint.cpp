@@ -54,11 +54,8 @@ BOOL InvalidateRect(HWND hwnd, const RECT* rect, BOOL erase) {
       if (Window* w = window_of(reinterpret_cast<HWND>(h)); w && w->created) mark_invalid(w, nullptr, erase);
     return TRUE;
   }
-  Window* w = window_of(hwnd);
-  if (!w) {
-    set_error(ERROR_INVALID_WINDOW_HANDLE);
-    return FALSE;
-  }
+  Window* w = checked_window(hwnd);
+  if (!w) return FALSE;
   mark_invalid(w, rect, erase != FALSE);
   return TRUE;
 }
@@ -71,21 +68,15 @@ BOOL GetUpdateRect(HWND hwnd, LPRECT rect, BOOL) {
 }
 
 BOOL UpdateWindow(HWND hwnd) {
-  Window* w = window_of(hwnd);
-  if (!w) {
-    set_error(ERROR_INVALID_WINDOW_HANDLE);
-    return FALSE;
-  }
+  Window* w = checked_window(hwnd);
+  if (!w) return FALSE;
   if (w->invalid && window_really_visible(w)) call_proc(w, WM_PAINT, 0, 0);
   return TRUE;
 }
 
 HDC BeginPaint(HWND hwnd, PAINTSTRUCT* ps) {
-  Window* w = window_of(hwnd);
-  if (!w || !ps) {
-    set_error(ERROR_INVALID_WINDOW_HANDLE);
-    return nullptr;
-  }
+  Window* w = checked_window(hwnd, ps != nullptr);
+  if (!w) return nullptr;
   *ps = PAINTSTRUCT{};
   HDC dc = new_dc(hwnd, false, true);
   ps->hdc = dc;
@@ -107,18 +98,12 @@ BOOL EndPaint(HWND hwnd, const PAINTSTRUCT* ps) {
 }
 
 HDC GetDC(HWND hwnd) {
-  if (hwnd && !window_of(hwnd)) {
-    set_error(ERROR_INVALID_WINDOW_HANDLE);
-    return nullptr;
-  }
+  if (hwnd && !checked_window(hwnd)) return nullptr;
   return new_dc(hwnd, false, false);
 }
 
 HDC GetWindowDC(HWND hwnd) {
-  if (hwnd && !window_of(hwnd)) {
-    set_error(ERROR_INVALID_WINDOW_HANDLE);
-    return nullptr;
-  }
+  if (hwnd && !checked_window(hwnd)) return nullptr;
   return new_dc(hwnd, true, false);
 }
 

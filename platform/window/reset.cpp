@@ -7,7 +7,9 @@
 namespace lumette {
 
 std::size_t core::live(ObjectKind kind) {
-  return handle_table().live(kind);
+  const std::size_t n = handle_table().live(kind);
+  // The desktop window is always there once asked for; it is not counted.
+  return kind == ObjectKind::window && window_of(state().desktop) ? n - 1 : n;
 }
 
 void core::reset() {
@@ -30,6 +32,7 @@ void core::reset() {
   s.timers.clear();
   s.invalid_windows.clear();
   s.keys = {};
+  s.menu_key = 0;
   s.focus = nullptr;
   s.last_error = 0;
   s.observer = nullptr;
@@ -37,9 +40,6 @@ void core::reset() {
   s.stock_icons.clear();
   s.stock_cursors.clear();
   s.module = nullptr;
-  s.last_load_failure.clear();
-  s.last_dialog_error = 0;
-  s.heap_failures_pending = 0;
   // Application classes go; the system's stay.
   std::erase_if(s.classes, [](const std::unique_ptr<WindowClass>& c) { return !c->system; });
 }

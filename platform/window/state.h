@@ -1,6 +1,6 @@
-// The core's own state, shared by the files of window/ (and the few values
-// the rest of the layer keeps per process). One struct, reached through one
-// accessor, cleared by core::reset().
+// The core's own state, private to the files of window/: the rest of the
+// layer goes through window.h, core.h and backend.h. One struct, reached
+// through one accessor, cleared by core::reset().
 #pragma once
 
 #include <cstdint>
@@ -14,9 +14,20 @@
 
 namespace lumette {
 
+// How a message in the queue finds its window.
+enum class Delivery {
+  addressed,   // to msg.hwnd, as posted
+  keyboard,    // to the window with the focus when it is taken from the queue
+  activation,  // no message: activates msg.hwnd (an MDI child) when taken
+};
+
 struct QueuedMessage {
   MSG msg{};
   core::KeyState keys;
+  Delivery delivery = Delivery::addressed;
+  HWND typed_into = nullptr;  // keyboard input: the window it arrived at
+  HWND top = nullptr;         // and that window's top-level window
+  bool input = false;         // the user's, from the backend (core::post_input)
 };
 
 struct Timer {
@@ -35,6 +46,7 @@ struct CoreState {
   std::vector<Timer> timers;
   std::vector<HWND> invalid_windows;  // windows that may have an update region
   core::KeyState keys;                // as of the last message retrieved
+  WPARAM menu_key = 0;                // VK_MENU or VK_F10 pressed alone so far (a lone Alt or F10)
   HWND focus = nullptr;
   HWND desktop = nullptr;
   std::vector<Window*> top_levels;  // z-order, topmost first
@@ -46,11 +58,6 @@ struct CoreState {
   std::vector<HANDLE> stock_icons;
   std::vector<HANDLE> stock_cursors;
   HINSTANCE module = nullptr;  // GetModuleHandleW(NULL)
-
-  // Kept here for the rest of the layer, so that the reset clears them too.
-  std::string last_load_failure;  // why the last bitmap load failed; empty after a success
-  DWORD last_dialog_error = 0;    // CommDlgExtendedError
-  int heap_failures_pending = 0;  // HeapAlloc calls still to fail (testing.h)
 };
 
 CoreState& state();
@@ -71,6 +78,10 @@ void show_window(Window* w, int cmd);
 // changed, the window rect stays and the client area follows (a frame
 // change, with WM_SIZE).
 void refresh_insets(Window* w);
+// `r` for a top-level window with a caption or a sizing border, grown to
+// the smallest size it can be used at, and where it grew, moved back onto
+// the desktop as far as that goes (its top left corner stays on it).
+RECT usable_rect(const Window& w, const RECT& r);
 void mdi_child_created(Window* client, Window* child, DWORD style);
 void mdi_child_destroying(Window* client, Window* child);
 void mdi_activate(Window* client, Window* child);
@@ -82,6 +93,12 @@ void mdi_more_windows(Window* frame, Window* client);
 Window* desktop_window();
 std::vector<Window*>& siblings_of(Window* w);
 void set_focus(HWND hwnd);
+// The keyboard (keyboard.cpp): TranslateMessage's characters; the menu keys
+// of DefWindowProcW; WM_SYSCOMMAND's SC_KEYMENU, SC_MOVE and SC_SIZE.
+BOOL translate_key(const MSG& msg);
+void default_key(Window* w, UINT message, WPARAM wParam, LPARAM lParam);
+void key_menu(Window* w, LPARAM key);
+void keyboard_move_size(Window* w, bool size);
 
 inline void set_error(DWORD error) {
   state().last_error = error;

@@ -171,6 +171,11 @@ struct Instance : Object {
 inline Window* window_of(HWND hwnd) {
   return from_handle<Window>(hwnd);
 }
+// The window behind a handle an API call was given, or null with
+// ERROR_INVALID_WINDOW_HANDLE set, as the platform fails such a call: for a
+// handle that is no window's, and when `accepted` is false (a window or an
+// argument the call cannot take).
+Window* checked_window(HWND hwnd, bool accepted = true);
 inline Menu* menu_of(HMENU menu) {
   return from_handle<Menu>(menu);
 }

@@ -1,5 +1,5 @@
 // What the application's tests share: the program started in-process on the
-// null backend, a pump for its messages, a tiny BMP writer, a temporary
+// null backend, a pump for its messages, pictures written as BMP files, a temporary
 // folder and read-backs of what a view shows and holds.
 #pragma once
 
@@ -17,6 +17,7 @@
 #include "shell/frame.h"
 #include "testing.h"
 #include "texture/texture.h"
+#include "tools/bmp_writer/bmp_writer.h"
 #include "view/view.h"
 #include "win32.h"
 #include "window/window.h"
@@ -35,39 +36,7 @@ constexpr std::uint32_t kBlack = 0x000000, kWhite = 0xffffff;
 // holds the picture's rows from the top, 0xRRGGBB.
 inline void WriteBmp(const std::string& path, int width, int height,
                      const std::vector<std::uint32_t>& top_first, int bits = 24) {
-  std::vector<std::uint32_t> palette;
-  std::map<std::uint32_t, int> index;
-  if (bits == 8)
-    for (std::uint32_t c : top_first)
-      if (index.emplace(c, static_cast<int>(palette.size())).second) palette.push_back(c);
-  const std::uint32_t stride = ((width * bits + 31) / 32) * 4;
-  const std::uint32_t offset = 14 + 40 + static_cast<std::uint32_t>(palette.size()) * 4;
-  const std::uint32_t size = offset + stride * height;
-  std::vector<std::uint8_t> out;
-  auto u16 = [&](std::uint32_t v) { out.push_back(v & 0xff), out.push_back((v >> 8) & 0xff); };
-  auto u32 = [&](std::uint32_t v) { u16(v & 0xffff), u16(v >> 16); };
-  out.push_back('B'), out.push_back('M');
-  u32(size), u32(0), u32(offset);
-  u32(40), u32(width), u32(height), u16(1), u16(bits), u32(0), u32(stride * height), u32(2835), u32(2835);
-  u32(static_cast<std::uint32_t>(palette.size())), u32(0);
-  for (std::uint32_t c : palette) u32(c);  // blue, green, red, 0
-  for (int row = height - 1; row >= 0; --row) {
-    const std::size_t start = out.size();
-    for (int x = 0; x < width; ++x) {
-      const std::uint32_t c = top_first[row * width + x];
-      if (bits == 8) {
-        out.push_back(static_cast<std::uint8_t>(index[c]));
-      } else {
-        out.push_back(c & 0xff), out.push_back((c >> 8) & 0xff), out.push_back((c >> 16) & 0xff);
-        if (bits == 32) out.push_back(0xff);
-      }
-    }
-    while (out.size() - start < stride) out.push_back(0);
-  }
-  std::FILE* f = std::fopen(path.c_str(), "wb");
-  ASSERT_NE(f, nullptr) << path;
-  std::fwrite(out.data(), 1, out.size(), f);
-  std::fclose(f);
+  ASSERT_TRUE(bmp_writer::save(path, bmp_writer::picture(width, height, top_first, bits))) << path;
 }
 
 // The 2 x 2 test picture: one colour a quadrant.

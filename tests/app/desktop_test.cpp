@@ -7,7 +7,7 @@
 
 #include "app/app_support.h"
 #include "qt/session.h"
-#include "shell/drop.h"
+#include "shellapi/drop.h"
 #include "window/core.h"
 
 using namespace app_test;

@@ -3,7 +3,7 @@
 #include <functional>
 
 #include "app/app_support.h"
-#include "shell/drop.h"
+#include "shellapi/drop.h"
 #include "window/core.h"
 
 using namespace app_test;

@@ -8,7 +8,7 @@
 #include <iterator>
 
 #include "app/app_support.h"
-#include "shell/drop.h"
+#include "shellapi/drop.h"
 
 using namespace app_test;
 namespace lt = lumette::testing;

@@ -1,15 +1,18 @@
 // bmpdump, the command that shows why a bitmap does not load: a picture
-// comes out as P6, top row first; a refused file gives exit code 1 and one
-// line on stderr.
+// comes out as P6, top row first, into a file or a pipe; on a terminal one
+// line says what the file holds and that it loads; a refused file gives
+// exit code 1 and one line on stderr.
+#include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
 
-#include "bmp_writer.h"
+#include "fixture.h"
 
 using namespace bmptest;
 
@@ -44,6 +47,42 @@ Outcome run(const std::string& tool, const std::string& file) {
   r.err = slurp(base + ".err");
   ::unlink((base + ".out").c_str());
   ::unlink((base + ".err").c_str());
+  return r;
+}
+
+// Runs the tool with its stdout on a terminal (a pseudo-terminal's far
+// end), its stderr into a file.
+Outcome run_on_terminal(const std::string& tool, const std::vector<std::string>& args) {
+  Outcome r;
+  const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
+  if (master < 0 || ::grantpt(master) != 0 || ::unlockpt(master) != 0) return r;
+  const std::string slave = ::ptsname(master);
+  const std::string err = ::testing::TempDir() + "lumette-bmpdump-tty-" + std::to_string(::getpid()) + ".err";
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    const int out = ::open(slave.c_str(), O_RDWR | O_NOCTTY);
+    const int e = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (out < 0 || e < 0) ::_exit(127);
+    ::dup2(out, 1);
+    ::dup2(e, 2);
+    std::vector<char*> argv{const_cast<char*>(tool.c_str())};
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    ::execv(tool.c_str(), argv.data());
+    ::_exit(127);
+  }
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  r.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  // What the tool wrote waits in the terminal; with the far end closed a
+  // read past it fails instead of blocking.
+  ::fcntl(master, F_SETFL, O_NONBLOCK);
+  char buffer[4096];
+  for (ssize_t n; (n = ::read(master, buffer, sizeof buffer)) > 0;)
+    r.out.append(buffer, static_cast<std::size_t>(n));
+  ::close(master);
+  r.err = slurp(err);
+  ::unlink(err.c_str());
   return r;
 }
 
@@ -86,4 +125,64 @@ TEST(Bmpdump, WritesThePictureTopRowFirstOrSaysWhyNot) {
   EXPECT_NE(run(tool, dir + "-bad.bmp").err.find("2 bits a pixel"), std::string::npos);
   ::unlink((dir + "-good.bmp").c_str());
   ::unlink((dir + "-bad.bmp").c_str());
+}
+
+TEST(Bmpdump, OnATerminalSaysInOneLineWhatTheFileHoldsAndWritesNoPicture) {
+  const std::string tool = bmpdump_path();
+  if (::access(tool.c_str(), X_OK) != 0) GTEST_SKIP() << "bmpdump is not built at " << tool;
+  const std::string dir = ::testing::TempDir() + "lumette-bmpdump-tty-" + std::to_string(::getpid());
+  BmpLayout s;
+  s.width = 3;
+  s.height = 2;
+  s.bits = 8;
+  s.palette = {0xff0000, 0x00ff00};
+  s.rows = {{0, 1, 0}, {1, 0, 1}};
+  save(dir + "-good.bmp", write(s));
+  Bytes bad = write(s);
+  bad[28] = 2;  // 2 bits a pixel
+  save(dir + "-bad.bmp", bad);
+  save(dir + "-text.bmp", Bytes(64, 'x'));
+
+  struct Case {
+    const char* file;
+    int exit_code;
+    std::string out, err;  // the terminal's line (its newline as CR LF), stderr
+  } cases[] = {
+      {"-good.bmp", 0, "-good.bmp: 3 x 2, 8 bits a pixel, BI_RGB: loads\r\n", ""},
+      {"-bad.bmp", 1, "",
+       "-bad.bmp: 3 x 2, 2 bits a pixel, BI_RGB: refused: 2 bits a pixel are not supported\n"},
+      {"-text.bmp", 1, "", "-text.bmp: not a bitmap file (no \"BM\" signature)\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    const Outcome r = run_on_terminal(tool, {dir + c.file});
+    EXPECT_EQ(r.exit_code, c.exit_code);
+    EXPECT_EQ(r.out, c.out.empty() ? "" : dir + c.out);
+    EXPECT_EQ(r.err, c.err.empty() ? "" : "bmpdump: " + dir + c.err);
+  }
+  // Top-down rows are said so.
+  Bytes top_down = write(s);
+  top_down[22] = 0xfe, top_down[23] = top_down[24] = top_down[25] = 0xff;  // height -2
+  save(dir + "-top.bmp", top_down);
+  EXPECT_EQ(run_on_terminal(tool, {dir + "-top.bmp"}).out,
+            dir + "-top.bmp: 3 x 2 top-down, 8 bits a pixel, BI_RGB: loads\r\n");
+  for (const char* f : {"-good.bmp", "-bad.bmp", "-text.bmp", "-top.bmp"}) ::unlink((dir + f).c_str());
+}
+
+TEST(Bmpdump, HelpGoesToStdoutAndAWrongCommandLineFails) {
+  const std::string tool = bmpdump_path();
+  if (::access(tool.c_str(), X_OK) != 0) GTEST_SKIP() << "bmpdump is not built at " << tool;
+  for (const char* flag : {"--help", "-h"}) {
+    SCOPED_TRACE(flag);
+    const Outcome help = run_on_terminal(tool, {flag});
+    EXPECT_EQ(help.exit_code, 0);
+    EXPECT_EQ(help.out.rfind("usage: bmpdump FILE", 0), 0u) << help.out;
+    EXPECT_EQ(help.err, "");
+  }
+  for (const std::vector<std::string>& args : {std::vector<std::string>{}, {"a.bmp", "b.bmp"}}) {
+    const Outcome wrong = run_on_terminal(tool, args);
+    EXPECT_EQ(wrong.exit_code, 2);
+    EXPECT_EQ(wrong.out, "");
+    EXPECT_EQ(wrong.err.rfind("usage: bmpdump FILE", 0), 0u) << wrong.err;
+  }
 }

@@ -7,7 +7,7 @@
 #include <map>
 #include <sstream>
 
-#include "bmp_writer.h"
+#include "fixture.h"
 #include "gdi/bitmap.h"
 #include "runtime/filename.h"
 

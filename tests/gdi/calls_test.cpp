@@ -6,7 +6,7 @@
 #include <chrono>
 #include <fstream>
 
-#include "bmp_writer.h"
+#include "fixture.h"
 #include "gdi/bitmap.h"
 #include "runtime/filename.h"
 
@@ -402,4 +402,80 @@ TEST_F(GdiTest, FileAndMemoryLoadsAgree) {
   for (int y = 0; y < 3; ++y)
     for (int k = 21; k < 24; ++k) EXPECT_EQ(ra[y * 24 + k], 0) << "pad of row " << y;
   ::unlink(path.c_str());
+}
+
+// Pictures big enough that the loader reads them in pieces and by several
+// threads, each a band of rows: every pixel must come out where it belongs,
+// whatever the depth and the row order, and the rows' padding cleared.
+TEST_F(GdiTest, BigFilesReadInPiecesGiveEveryPixel) {
+  struct Case {
+    const char* name;
+    int width, height, bits;  // height < 0: top-down
+  };
+  const Case cases[] = {
+      {"24-bit bottom-up, padded rows", 2501, 2300, 24},
+      {"24-bit top-down", 2400, -2400, 24},
+      {"8-bit palette", 4100, 4100, 8},
+      {"32-bit", 2100, 2100, 32},
+  };
+  // Colour of a pixel counted from the top left: x in blue and green, y in red.
+  auto colour = [](int x, int y) { return static_cast<std::uint32_t>((y % 251) << 16 | (x % 65521)); };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const int h = c.height < 0 ? -c.height : c.height;
+    BmpLayout s;
+    s.width = c.width;
+    s.height = c.height;
+    s.bits = c.bits;
+    s.pad_byte = 0xee;
+    if (c.bits == 8)
+      for (std::uint32_t i = 0; i < 256; ++i) s.palette.push_back(i << 16 | (255 - i) << 8 | 7);
+    for (int r = 0; r < h; ++r) {
+      const int y = c.height < 0 ? r : h - 1 - r;  // file row r is picture row y from the top
+      Bytes row;
+      for (int x = 0; x < c.width; ++x) {
+        if (c.bits == 8) {
+          row.push_back(static_cast<std::uint8_t>(x + y));
+          continue;
+        }
+        const std::uint32_t v = colour(x, y);
+        for (int k = 0; k < c.bits / 8; ++k)
+          row.push_back(static_cast<std::uint8_t>(k < 3 ? v >> (8 * k) : 0));
+      }
+      s.rows.push_back(std::move(row));
+    }
+    const std::string path = temp_path("big.bmp");
+    save(path, write(s));
+    s.rows.clear();
+    HBITMAP b = static_cast<HBITMAP>(load_name(path));
+    ::unlink(path.c_str());
+    ASSERT_NE(b, nullptr) << lumette::gdi::last_load_failure();
+    BITMAP bm{};
+    GetObjectW(b, sizeof bm, &bm);
+    ASSERT_EQ(bm.bmWidth, c.width);
+    ASSERT_EQ(bm.bmHeight, h);
+    const std::size_t stride = (static_cast<std::size_t>(c.width) * 3 + 3) / 4 * 4;
+    std::vector<std::uint8_t> rows(stride * h, kCanary);
+    BITMAPINFO bmi = request(c.width, h, 24);
+    ASSERT_EQ(GetDIBits(dc_, b, 0, h, rows.data(), &bmi, DIB_RGB_COLORS), h);
+    DeleteObject(b);
+    int wrong = 0;
+    for (int y = 0; y < h && wrong < 5; ++y) {
+      const std::uint8_t* r = rows.data() + stride * (h - 1 - y);  // bottom row first
+      for (int x = 0; x < c.width && wrong < 5; ++x, r += 3) {
+        const std::uint32_t got = static_cast<std::uint32_t>(r[0]) | r[1] << 8 | r[2] << 16;
+        const unsigned i = static_cast<std::uint8_t>(x + y);
+        const std::uint32_t want = c.bits == 8 ? (i << 16 | (255 - i) << 8 | 7) : colour(x, y);
+        if (got != want) {
+          ADD_FAILURE() << "pixel " << x << "," << y << " is " << std::hex << got << ", not " << want;
+          ++wrong;
+        }
+      }
+      for (std::size_t k = static_cast<std::size_t>(c.width) * 3; k < stride; ++k)
+        if (r[k - static_cast<std::size_t>(c.width) * 3] != 0 && wrong < 5) {
+          ADD_FAILURE() << "pad byte of row " << y << " is not 0";
+          ++wrong;
+        }
+    }
+  }
 }

@@ -192,3 +192,31 @@ TEST_F(MenuAndKeys, AWindowListEntryRestoresAnIconicChild) {
 
 }  // namespace
 }  // namespace lumette::testqt
+
+namespace lumette::testqt {
+namespace {
+
+using KeyboardMenus = QtBackendTest;
+
+TEST_F(KeyboardMenus, F10AndALoneAltPutTheMenuBarInKeyboardModeAndOutAgain) {
+  HWND a = child(u"A");
+  QWidget* focus = client_widget(a);
+  for (int k : {int(Qt::Key_F10), int(Qt::Key_Alt)}) {
+    SCOPED_TRACE(k);
+    focus->setFocus();
+    QApplication::processEvents();
+    const Qt::KeyboardModifiers mods = k == Qt::Key_Alt ? Qt::AltModifier : Qt::NoModifier;
+    key(focus, k, mods);
+    pump();
+    EXPECT_TRUE(bar()->hasFocus()) << "the menu bar takes the keyboard";
+    EXPECT_EQ(bar()->activeAction(), bar()->actions().value(0)) << "its first title is marked";
+    EXPECT_EQ(QApplication::activePopupWidget(), nullptr) << "no menu opens yet";
+    // The same key once more leaves it, the view keeping the keyboard.
+    key(bar(), k, mods);
+    pump();
+    EXPECT_FALSE(bar()->hasFocus());
+  }
+}
+
+}  // namespace
+}  // namespace lumette::testqt

@@ -54,6 +54,12 @@ trap wine_cleanup EXIT
 
 # A new prefix takes its time once; wineboot returns when it is ready.
 timeout 90 wineboot -i >"$work/wineboot.log" 2>&1 || xd_fail "wineboot could not make a prefix: $(tail -3 "$work/wineboot.log")"
+# Wine 8 as Debian 12 builds it looks for its own fonts (fonts-wine) beside
+# its data folder, not in it, and draws the MDI caption buttons' symbols
+# as the letters "0 1 r" without Marlett: they go where it looks first.
+for font in /usr/share/wine/fonts/*.ttf; do
+  [ -f "$font" ] && ln -sf "$font" "$WINEPREFIX/drive_c/windows/Fonts/"
+done
 
 # within SECONDS COMMAND...: like xd_until, for a command that takes long
 # itself: tries until the time is up.

@@ -18,6 +18,8 @@
 #include <string>
 #include <vector>
 
+#include "tools/bmp_writer/bmp_writer.h"
+
 namespace {
 
 struct Rgb {
@@ -71,74 +73,10 @@ Picture checker_picture() {
   return p;
 }
 
-void put16(std::vector<std::uint8_t>& b, std::uint32_t v) {
-  b.push_back(static_cast<std::uint8_t>(v));
-  b.push_back(static_cast<std::uint8_t>(v >> 8));
-}
-void put32(std::vector<std::uint8_t>& b, std::uint32_t v) {
-  put16(b, v & 0xffff);
-  put16(b, v >> 16);
-}
-
 std::vector<std::uint8_t> encode(const Picture& p, int bits) {
-  std::vector<Rgb> palette;
-  if (bits == 8)
-    for (const Rgb& c : p.pixels) {
-      bool known = false;
-      for (const Rgb& e : palette) known = known || e == c;
-      if (!known) palette.push_back(c);
-    }
-  const std::uint32_t stride = (static_cast<std::uint32_t>(p.width) * bits + 31) / 32 * 4;
-  const std::uint32_t pixels_at = 14 + 40 + static_cast<std::uint32_t>(palette.size()) * 4;
-  const std::uint32_t image_size = stride * static_cast<std::uint32_t>(p.height);
-
-  std::vector<std::uint8_t> b;
-  b.push_back('B');
-  b.push_back('M');
-  put32(b, pixels_at + image_size);
-  put32(b, 0);
-  put32(b, pixels_at);
-  put32(b, 40);
-  put32(b, static_cast<std::uint32_t>(p.width));
-  put32(b, static_cast<std::uint32_t>(p.height));  // positive: bottom row first
-  put16(b, 1);
-  put16(b, static_cast<std::uint32_t>(bits));
-  put32(b, 0);  // BI_RGB
-  put32(b, image_size);
-  put32(b, 2835);  // 72 dpi
-  put32(b, 2835);
-  put32(b, static_cast<std::uint32_t>(palette.size()));
-  put32(b, 0);
-  for (const Rgb& c : palette) {
-    b.push_back(c.b);
-    b.push_back(c.g);
-    b.push_back(c.r);
-    b.push_back(0);
-  }
-  for (int y = p.height - 1; y >= 0; --y) {
-    const std::size_t row_start = b.size();
-    for (int x = 0; x < p.width; ++x) {
-      const Rgb& c = p.at(x, y);
-      if (bits == 8) {
-        std::uint8_t index = 0;
-        while (!(palette[index] == c)) ++index;
-        b.push_back(index);
-      } else {
-        b.push_back(c.b);
-        b.push_back(c.g);
-        b.push_back(c.r);
-      }
-    }
-    b.resize(row_start + stride, 0);
-  }
-  return b;
-}
-
-bool write_file(const std::string& path, const std::vector<std::uint8_t>& bytes) {
-  std::FILE* f = std::fopen(path.c_str(), "wb");
-  if (!f) return false;
-  const bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-  return std::fclose(f) == 0 && ok;
+  std::vector<std::uint32_t> colours;
+  for (const Rgb& c : p.pixels) colours.push_back(std::uint32_t{c.r} << 16 | std::uint32_t{c.g} << 8 | c.b);
+  return bmp_writer::picture(p.width, p.height, colours, bits);
 }
 
 }  // namespace
@@ -156,7 +94,7 @@ int main(int argc, char** argv) {
   for (const auto& [name, picture] : pictures)
     for (int bits : {24, 8}) {
       const std::string path = dir + "/" + name + "-" + std::to_string(bits) + "bit.bmp";
-      if (!write_file(path, encode(picture, bits))) {
+      if (!bmp_writer::save(path, encode(picture, bits))) {
         std::perror(path.c_str());
         return 1;
       }
