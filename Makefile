@@ -58,7 +58,7 @@ bench: configure
 	@$(DEPS) run bench
 	@$(call RECONFIGURE_FOR,BENCH)
 	@$(call BUILD_TARGETS,benchmarks)
-	@tools/bench.sh
+	@tools/bench.py
 
 asan:
 	@$(DEPS) build run check test

@@ -1,8 +1,8 @@
-// One view-window frame (clear, the textured 24-vertex cube, present) through
-// the layer's WGL, drawn by the program's own view code, against the same frame on bare EGL read back the fastest
-// way the driver offers (an 8-8-8-8 pbuffer, BGRA rows top first), at two
-// client sizes. Prints the ratio of the two; the layer's goal is to stay
-// within 1.10 of bare EGL.
+// One view-window frame (clear, the textured 24-vertex cube, present)
+// through the layer's WGL, drawn by the program's own view code, against the
+// same frame on bare EGL read back the fastest way the driver offers (an
+// 8-8-8-8 pbuffer, BGRA rows top first), at two client sizes. Prints the
+// ratio of the two; the layer's goal is to stay within 1.10 of bare EGL.
 #include <EGL/egl.h>
 #include <EGL/eglext.h>
 #include <GL/gl.h>

@@ -76,7 +76,7 @@ check_one() {
   elif [ -n "$db" ]; then
     clang-tidy -p "$db" --quiet --warnings-as-errors='*' "$file" >"$log" 2>/dev/null || true
   else
-    clang-tidy --quiet --warnings-as-errors='*' "$file" -- -std=c++20 -Iplatform -Itests >"$log" 2>/dev/null ||
+    clang-tidy --quiet --warnings-as-errors='*' "$file" -- -std=c++20 -Iplatform/include -Iplatform -Itests -I. >"$log" 2>/dev/null ||
       true
   fi
   if grep -qE '(warning|error):' "$log"; then return 1; fi
@@ -86,8 +86,11 @@ export -f check_one
 export build stamps logs common commands windows_args
 
 status=0
+# The one source that must not compile (the test build.private_header) is
+# not checked.
 # shellcheck disable=SC2016  # "$1" belongs to the shell xargs starts
-git ls-files -z '*.cpp' | xargs -0 -P "$jobs" -n 1 bash -c 'check_one "$1"' _ || status=1
+git ls-files -z '*.cpp' ':!tests/build/private_header.cpp' | xargs -0 -P "$jobs" -n 1 bash -c 'check_one "$1"' _ ||
+  status=1
 if [ "$status" -ne 0 ]; then
   echo "check_tidy: clang-tidy findings (clang-tidy -p $build FILE for the details):" >&2
   for log in "$logs"/*.log; do

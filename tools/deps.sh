@@ -34,8 +34,9 @@ declare -A sets=(
   [test]="clang libclang-rt-14-dev xvfb xdotool x11-utils imagemagick adwaita-icon-theme libx11-dev desktop-file-utils appstream man-db groff-base dpkg-dev file openbox wmctrl at-spi2-core dbus-daemon python3-pyatspi"
   # make bench: Google Benchmark, stb_image (the decoder's reference), Qt's
   # OpenGL widgets (the plain Qt peer), the start-up probe and the views
-  # under Xvfb, the table
-  [bench]="libbenchmark-dev libstb-dev libqt6opengl6-dev xvfb x11-utils imagemagick adwaita-icon-theme libx11-dev jq"
+  # under Xvfb, and the script that runs them all and prints the table
+  # (tools/bench.py)
+  [bench]="libbenchmark-dev libstb-dev libqt6opengl6-dev xvfb x11-utils imagemagick adwaita-icon-theme libx11-dev python3"
   # .ci/run's checks of the sources: layout, clang-tidy (which reads the
   # build's compile commands with jq) and shellcheck
   [lint]="clang-format clang-tidy jq shellcheck"

@@ -29,7 +29,8 @@
 //      on a subwindow or in its client area through
 //      core::user_activate_mdi_child.
 //  [x] Caption buttons and the system menu post WM_SYSCOMMAND (SC_CLOSE,
-//      SC_MINIMIZE, SC_MAXIMIZE, SC_RESTORE, SC_NEXTWINDOW); Qt's own close,
+//      SC_MINIMIZE, SC_MAXIMIZE, SC_RESTORE, SC_MOVE, SC_SIZE,
+//      SC_NEXTWINDOW); Qt's own close,
 //      delete-on-close, quit-on-last-window and MDI shortcuts are off.
 //  [x] An iconic MDI child's caption shows restore, maximise and close: Qt
 //      learns the state (overrideWindowState) without acting on it.
@@ -70,6 +71,7 @@
 #include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QLayout>
+#include <QMenu>
 #include <QMenuBar>
 #include <QScreen>
 #include <QTimer>
@@ -644,19 +646,26 @@ class DesktopBackend final : public Backend {
       enter_keyboard_mode(nw->frame->menu_bar());
   }
 
+  // The menu is shown with popup(), not with Qt's own showSystemMenu() or
+  // showMenu(), which run a loop of their own until it closes: the core's
+  // loop goes on meanwhile (timers, paints), as with the menu bar's menus.
   void open_system_menu(Window& w) override {
     NativeWindow* nw = native_of(w);
     if (!nw || !nw->sub) return;  // a top-level window's is the window manager's
     if (w.show_state == ShowState::maximized) {
       // Its icon sits in the frame's menu bar.
       if (NativeWindow* top = native_of(top_level_of(w.handle)); top && top->frame && top->frame->menu_bar())
-        if (auto* icon =
-                qobject_cast<QToolButton*>(top->frame->menu_bar()->cornerWidget(Qt::TopLeftCorner))) {
-          icon->showMenu();
+        if (auto* icon = qobject_cast<QToolButton*>(top->frame->menu_bar()->cornerWidget(Qt::TopLeftCorner));
+            icon && icon->menu()) {
+          icon->menu()->popup(icon->mapToGlobal(QPoint(0, icon->height())));
           return;
         }
     }
-    nw->sub->showSystemMenu();
+    QMenu* menu = nw->sub->systemMenu();
+    if (!menu) return;
+    // Below the caption's icon, at the client area's top left.
+    const QPoint corner = nw->client ? nw->client->geometry().topLeft() : QPoint();
+    menu->popup(nw->sub->mapToGlobal(corner));
   }
 
   bool begin_file_dialog(const FileDialogRequest& request,

@@ -1,9 +1,10 @@
 // HeapAlloc and friends on the C heap. Tests can make allocations fail to
 // exercise the callers' out-of-memory paths, and count the blocks still out.
+#include "runtime/heap.h"
+
 #include <cstdlib>
 #include <cstring>
 
-#include "runtime/heap.h"
 #include "win32.h"
 
 namespace {

@@ -140,10 +140,3 @@ DWORD GetLastError() {
 void SetLastError(DWORD error) {
   state().last_error = error;
 }
-
-Window* lumette::checked_window(HWND hwnd, bool accepted) {
-  Window* w = window_of(hwnd);
-  if (w && accepted) return w;
-  set_error(ERROR_INVALID_WINDOW_HANDLE);
-  return nullptr;
-}

@@ -4,9 +4,9 @@
 #include <cmath>
 #include <string>
 
-#include "window/window_list.h"
 #include "window/backend.h"
 #include "window/state.h"
+#include "window/window_list.h"
 
 namespace lumette {
 namespace {

@@ -7,7 +7,6 @@
 #include <cstdlib>
 #include <thread>
 
-
 namespace lumette {
 
 std::int64_t NullBackend::now_ms() {

@@ -175,7 +175,12 @@ inline Window* window_of(HWND hwnd) {
 // ERROR_INVALID_WINDOW_HANDLE set, as the platform fails such a call: for a
 // handle that is no window's, and when `accepted` is false (a window or an
 // argument the call cannot take).
-Window* checked_window(HWND hwnd, bool accepted = true);
+inline Window* checked_window(HWND hwnd, bool accepted = true) {
+  Window* w = window_of(hwnd);
+  if (w && accepted) return w;
+  SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+  return nullptr;
+}
 inline Menu* menu_of(HMENU menu) {
   return from_handle<Menu>(menu);
 }

@@ -23,8 +23,8 @@
 #include <string>
 #include <vector>
 
-#include "shellapi/drop.h"
 #include "shell/frame.h"
+#include "shellapi/drop.h"
 #include "testing.h"
 #include "texture/texture.h"
 #include "tools/bmp_writer/bmp_writer.h"

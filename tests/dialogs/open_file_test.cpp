@@ -8,8 +8,8 @@
 #include <optional>
 
 #include "dialogs/file_dialog.h"
-#include "support/platform_fixture.h"
 #include "runtime/filename.h"
+#include "support/platform_fixture.h"
 
 using namespace runtime_test;
 using lumette::FileDialogRequest;

@@ -1,11 +1,12 @@
 // Qt drag events on a window's widget become WM_DROPFILES for the window
 // that accepts files, or are refused.
+#include "qt/drop_target.h"
+
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QMimeData>
 #include <QWidget>
 
-#include "qt/drop_target.h"
 #include "support/platform_fixture.h"
 
 using namespace runtime_test;

@@ -5,6 +5,7 @@
 #include <QMouseEvent>
 #include <QToolButton>
 #include <QWindow>
+#include <cmath>
 
 #include "fixture.h"
 
@@ -101,12 +102,42 @@ TEST_F(MdiUser, ClickingASubwindowActivatesIt) {
                       QPointF(target->mapToGlobal(QPoint(20, 20))), Qt::LeftButton, Qt::NoButton,
                       Qt::NoModifier);
   QApplication::sendEvent(target, &release);
+  EXPECT_EQ(active(), b) << "the click waits in the queue, in its turn after input before it";
   pump();
   EXPECT_EQ(active(), a);
   EXPECT_EQ(area()->currentSubWindow(), sub(a));
+  // And reaches the view as the platform's button messages, in client
+  // coordinates of the screen's pixels.
+  const int at = static_cast<int>(std::lround(20 * target->devicePixelRatioF()));
+  ASSERT_EQ(count(a, WM_LBUTTONDOWN), 1);
+  EXPECT_EQ(last(a, WM_LBUTTONDOWN)->wParam, WPARAM(MK_LBUTTON));
+  EXPECT_EQ(last(a, WM_LBUTTONDOWN)->lParam, MAKELPARAM(at, at));
+  ASSERT_EQ(count(a, WM_LBUTTONUP), 1);
+  EXPECT_EQ(last(a, WM_LBUTTONUP)->wParam, WPARAM(0));
   EXPECT_EQ(count(a, WM_MDIACTIVATE), 1);
   EXPECT_EQ(count(b, WM_MDIACTIVATE), 1);
   EXPECT_EQ(GetWindow(client, GW_CHILD), a) << "the active child is on top";
+}
+
+TEST_F(MdiUser, QtsActivationOfASubwindowWaitsItsTurnAmongTheKeys) {
+  HWND a = child(u"A", 0, 0, 300, 200);
+  HWND b = child(u"B", 320, 0, 300, 200);
+  HWND c = child(u"C", 0, 220, 300, 200);
+  ASSERT_EQ(active(), c);
+  // Ctrl+F4 typed before Qt activates A (as a click on its caption makes it
+  // do), both waiting while the program is busy.
+  lumette::core::KeyState ctrl;
+  ctrl.control = true;
+  lumette::core::post_input(c, WM_KEYDOWN, VK_F4, 1, ctrl);
+  area()->setActiveSubWindow(sub(a));
+  EXPECT_EQ(active(), c);
+  MSG m;
+  while (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE))
+    if (!TranslateMDISysAccel(client, &m)) DispatchMessageW(&m);
+  EXPECT_FALSE(IsWindow(c)) << "Ctrl+F4 closes the view active when it was typed";
+  EXPECT_TRUE(IsWindow(a));
+  EXPECT_TRUE(IsWindow(b));
+  EXPECT_EQ(active(), a) << "then A, as Qt asked";
 }
 
 TEST_F(MdiUser, QtFollowsTheCoresActiveChild) {

@@ -220,3 +220,57 @@ TEST_F(KeyboardMenus, F10AndALoneAltPutTheMenuBarInKeyboardModeAndOutAgain) {
 
 }  // namespace
 }  // namespace lumette::testqt
+
+namespace lumette::testqt {
+namespace {
+
+using SystemMenu = QtBackendTest;
+
+TEST_F(SystemMenu, AltMinusOpensTheActiveViewsMenuWithItsEntriesEnabledAsItsStateAllows) {
+  child(u"A");
+  HWND b = child(u"B");
+  struct Case {
+    int show;
+    // Restore, Move, Size, Minimize, Maximize, Close, Next
+    std::vector<bool> enabled;
+  } cases[] = {
+      {SW_RESTORE, {false, true, true, true, true, true, true}},
+      {SW_MINIMIZE, {true, true, false, false, true, true, true}},
+      {SW_MAXIMIZE, {true, false, false, true, false, true, true}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.show);
+    ShowWindow(b, c.show);
+    SendMessageW(client, WM_MDIACTIVATE, reinterpret_cast<WPARAM>(b), 0);
+    pump();
+    QWidget* focus = QApplication::focusWidget() ? QApplication::focusWidget() : client_widget(b);
+    key(focus, Qt::Key_Minus, Qt::AltModifier);
+    pump();
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    ASSERT_TRUE(menu) << "Alt+- opened no menu";
+    QStringList texts;
+    std::vector<bool> enabled;
+    for (QAction* a : menu->actions())
+      if (!a->isSeparator()) {
+        texts << a->text();
+        enabled.push_back(a->isEnabled());
+      }
+    EXPECT_EQ(texts, (QStringList{"&Restore", "&Move", "&Size", "Mi&nimize", "Ma&ximize", "&Close\tCtrl+F4",
+                                  "Nex&t\tCtrl+F6"}));
+    EXPECT_EQ(enabled, c.enabled);
+    // Its entries post the system commands to the view.
+    watch();
+    menu->actions()[texts.indexOf("Nex&t\tCtrl+F6") + 2]->trigger();  // two separators before it
+    menu->close();
+    MSG msg;
+    bool posted = false;
+    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE))
+      if (msg.message == WM_SYSCOMMAND && msg.hwnd == b && msg.wParam == SC_NEXTWINDOW) posted = true;
+    EXPECT_TRUE(posted) << "Next posts SC_NEXTWINDOW to the view";
+    ShowWindow(b, SW_RESTORE);
+    pump();
+  }
+}
+
+}  // namespace
+}  // namespace lumette::testqt

@@ -10,8 +10,8 @@
 #include <cstdio>
 #include <memory>
 
-#include "support/platform_fixture.h"
 #include "runtime/filename.h"
+#include "support/platform_fixture.h"
 
 using namespace runtime_test;
 using lumette::testing::live_drops;
