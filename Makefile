@@ -11,6 +11,9 @@
 # make windows  cross-compile it for Windows (build/windows/lumette.exe)
 # make mutate   break the application one small change at a time and see
 #               that the tests notice (tools/mutate.sh; not part of make test)
+# make lint     the layout, shell and clang-tidy checks of the sources
+# make ci       what CI runs, in a clean Debian root it makes (as root;
+#               tools/ci_root.py, the same as .ci/run)
 #
 # Each target first checks the Debian packages it needs, and only those
 # (tools/deps.sh SET...). WERROR=1 makes warnings errors (CI does).
@@ -31,7 +34,7 @@ BUILD_TARGETS = cmake --build $(BUILD) -j $(JOBS) $(if $(1),--target $(1))
 # What an installation holds.
 INSTALLED := lumette bmpdump man_pages
 
-.PHONY: all deps run test bench asan install package windows mutate clean configure
+.PHONY: all deps run test bench asan install package windows mutate lint ci clean configure
 
 all: configure
 	@$(call BUILD_TARGETS,)
@@ -41,7 +44,7 @@ configure:
 	@if [ ! -f $(BUILD)/build.ninja ] || [ -n "$(WERROR)" ]; then $(CONFIGURE); fi
 
 deps:
-	@$(DEPS) build run tour check test bench lint package mutate
+	@$(DEPS) build run tour check test bench lint package mutate windows wine
 
 run: configure
 	@$(DEPS) run
@@ -49,7 +52,7 @@ run: configure
 	@tools/run.sh
 
 test: configure
-	@$(DEPS) run check test package
+	@$(DEPS) run check test package windows wine
 	@$(call RECONFIGURE_FOR,TESTS)
 	@$(call BUILD_TARGETS,)
 	@CMAKE_BUILD_PARALLEL_LEVEL=$(JOBS) ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS) --timeout 600
@@ -88,6 +91,19 @@ windows:
 mutate:
 	@$(DEPS) build run check test mutate
 	@JOBS=$(JOBS) tools/mutate.sh
+
+# The checks of the sources, on the build make test made (configured here
+# when there is none). clang-tidy reads every source's compile command, the
+# benchmarks' too, so their libraries are installed and configured first.
+lint: configure
+	@$(DEPS) lint bench
+	@$(call RECONFIGURE_FOR,BENCH)
+	@tools/check_format.sh
+	@tools/check_shell.sh
+	@tools/check_tidy.sh
+
+ci:
+	@.ci/run
 
 clean:
 	@rm -rf $(BUILD)

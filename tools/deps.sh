@@ -37,8 +37,9 @@ declare -A sets=(
   # under Xvfb, and the script that runs them all and prints the table
   # (tools/bench.py)
   [bench]="libbenchmark-dev libstb-dev libqt6opengl6-dev xvfb x11-utils imagemagick adwaita-icon-theme libx11-dev python3"
-  # .ci/run's checks of the sources: layout, clang-tidy (which reads the
-  # build's compile commands with jq) and shellcheck
+  # make lint's checks of the sources: layout, clang-tidy (which reads the
+  # build's compile commands with jq; the benchmarks' sources need the bench
+  # set besides) and shellcheck
   [lint]="clang-format clang-tidy jq shellcheck"
   # make mutate: the script that makes the changes (the suite it runs needs
   # the test set besides)
@@ -51,10 +52,14 @@ declare -A sets=(
   # make windows: the MinGW-w64 cross compiler, with the Windows headers
   # and libraries it builds against
   [windows]="g++-mingw-w64-x86-64"
-  # the Windows build's test under Wine (.ci/run installs it; make test
-  # skips that test without it), with the fonts Wine draws its caption
-  # buttons' symbols in
+  # the Windows build's test under Wine (make test installs it; the test is
+  # skipped, reported as such, without it), with the fonts Wine draws its
+  # caption buttons' symbols in
   [wine]="wine wine64 fonts-wine"
+  # CI's check of the installed package in a clean root (tools/ci_root.py):
+  # a virtual display to run it on, a screenshot, keys, man to show its
+  # pages
+  [installcheck]="python3 xvfb xdotool x11-apps man-db"
 )
 
 advise=0 list=0

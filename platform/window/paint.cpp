@@ -76,7 +76,7 @@ BOOL UpdateWindow(HWND hwnd) {
 
 HDC BeginPaint(HWND hwnd, PAINTSTRUCT* ps) {
   Window* w = checked_window(hwnd, ps != nullptr);
-  if (!w) return nullptr;
+  if (!w || !ps) return nullptr;
   *ps = PAINTSTRUCT{};
   HDC dc = new_dc(hwnd, false, true);
   ps->hdc = dc;

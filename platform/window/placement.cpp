@@ -79,7 +79,8 @@ BOOL set_window_pos(Window* w, HWND insert_after, int x, int y, int cx, int cy, 
 
 RECT usable_rect(const Window& w, const RECT& r) {
   const bool framed = (w.style & WS_CAPTION) == WS_CAPTION || (w.style & WS_THICKFRAME);
-  if (w.is_child() || !framed) return r;
+  // Minimised and maximised windows have the size their state gives them.
+  if (w.is_child() || !framed || w.show_state != ShowState::normal) return r;
   const SIZE least = backend().min_window_size(w);
   const RECT desk = backend().desktop_rect();
   RECT out = r;
@@ -238,7 +239,7 @@ POINT origin_on_screen(const Window* w) {  // of the window rect
 
 BOOL GetWindowRect(HWND hwnd, LPRECT rect) {
   Window* w = checked_window(hwnd, rect != nullptr);
-  if (!w) return FALSE;
+  if (!w || !rect) return FALSE;
   const POINT o = origin_on_screen(w);
   *rect = RECT{o.x, o.y, o.x + w->width(), o.y + w->height()};
   return TRUE;
@@ -246,7 +247,7 @@ BOOL GetWindowRect(HWND hwnd, LPRECT rect) {
 
 BOOL GetClientRect(HWND hwnd, LPRECT rect) {
   Window* w = checked_window(hwnd, rect != nullptr);
-  if (!w) return FALSE;
+  if (!w || !rect) return FALSE;
   if (hwnd == state().desktop) {
     const RECT d = backend().desktop_rect();
     w->rect = d;

@@ -78,9 +78,10 @@ void show_window(Window* w, int cmd);
 // changed, the window rect stays and the client area follows (a frame
 // change, with WM_SIZE).
 void refresh_insets(Window* w);
-// `r` for a top-level window with a caption or a sizing border, grown to
-// the smallest size it can be used at, and where it grew, moved back onto
-// the desktop as far as that goes (its top left corner stays on it).
+// `r` for a top-level window with a caption or a sizing border, in its
+// normal state, grown to the smallest size it can be used at, and where it
+// grew, moved back onto the desktop as far as that goes (its top left
+// corner stays on it).
 RECT usable_rect(const Window& w, const RECT& r);
 void mdi_child_created(Window* client, Window* child, DWORD style);
 void mdi_child_destroying(Window* client, Window* child);

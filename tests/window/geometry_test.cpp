@@ -147,4 +147,12 @@ TEST_F(CoreTest, OnlyFramedTopLevelWindowsAreKeptUsable) {
   EXPECT_EQ(r.top, 200);
   EXPECT_EQ(r.right - r.left, 160);
   EXPECT_EQ(r.bottom - r.top, 71) << "27 of caption and border above, 4 below, 40 of client area";
+  // Minimised, it keeps its icon's size when its insets change.
+  ShowWindow(frame, SW_MINIMIZE);
+  RECT icon;
+  GetWindowRect(frame, &icon);
+  SetMenu(frame, CreateMenu());
+  GetWindowRect(frame, &r);
+  EXPECT_EQ(r.bottom - r.top, icon.bottom - icon.top);
+  EXPECT_EQ(r.top, icon.top);
 }

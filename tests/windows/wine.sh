@@ -174,7 +174,7 @@ xd_shot "$work/dialog.png"
 xd_dialog_type "Z:${samples//\//\\}"
 xd_dialog_type "arrow-8bit.bmp"
 probe_until 5 dialog 0 0 1 || xd_fail "the dialog did not close on Return"
-views 2 "$target" || xd_fail "Load Bitmap changed the views: $P_views, active $P_active"
+probe_until 5 views 2 "$target" || xd_fail "Load Bitmap changed the views: $P_views, active $P_active"
 
 # The picture, from the views' OpenGL drawables: Wine keeps one X window
 # for each, of the view's client size, made in the order the views were
