@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "window/window.h"
 
@@ -45,6 +46,12 @@ Insets insets_for(const Window& window);
 Window* mdi_client_of(Window* child);
 // Re-generates the window list at the foot of the client's window menu.
 void refresh_window_menu(Window& client);
+
+// What can be seen of a window's client area, in its client coordinates,
+// as rectangles that do not overlap; empty while it is wholly covered by
+// siblings that it clips, outside its parent's client area, hidden or
+// minimised. Such a window is not asked to paint.
+std::vector<RECT> visible_region(HWND hwnd);
 
 // Number of live objects of a kind (windows, DCs, contexts, bitmaps, drops);
 // the desktop window is not counted.

@@ -1,7 +1,8 @@
 // Messages and the loop. Sent messages call the procedure directly; posted
 // ones wait in one queue. GetMessageW hands out, in order: posted messages,
 // the quit message once the queue is empty, WM_PAINT for a window with an
-// update region, WM_TIMER for a due timer; otherwise it waits in the backend
+// update region that can be seen (one wholly covered or minimised keeps its
+// update region for later), WM_TIMER for a due timer; otherwise it waits in the backend
 // until the next timer is due or an event arrives. Timers are generated when
 // due, never queued, so a stall merges the ticks it missed into one.
 #include <algorithm>
@@ -57,7 +58,7 @@ Window* paint_candidate(HWND filter) {
       list.erase(list.begin() + static_cast<std::ptrdiff_t>(i));
       continue;
     }
-    if (window_really_visible(w) && matches(filter, w->handle)) return w;
+    if (matches(filter, w->handle) && shows_anything(w)) return w;
     ++i;
   }
   return nullptr;

@@ -70,6 +70,8 @@ void kill_timers_of(HWND hwnd);
 void drop_invalid(HWND hwnd);
 void mark_invalid(Window* w, const RECT* rect, bool erase);
 bool window_really_visible(const Window* w);
+// Whether any of the window's client area can be seen (paint.cpp).
+bool shows_anything(const Window* w);
 RECT client_rect_of(const Window* w);
 // Places a window: the SetWindowPos path, used by the API and by the user.
 BOOL set_window_pos(Window* w, HWND insert_after, int x, int y, int cx, int cy, UINT flags);

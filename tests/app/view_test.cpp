@@ -3,8 +3,11 @@
 #include <GL/gl.h>
 #include <GL/glu.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
+#include <string>
+#include <vector>
 
 #include "app/app_support.h"
 
@@ -411,6 +414,7 @@ GlPlace PlaceIn(HWND view) {
 TEST_F(ViewTest, AViewWorksInItsOwnContextWhileAnothersIsCurrent) {
   HWND a = OpenView();
   HWND b = OpenView();
+  Activate(a);  // on top of b, which stands at the same place: a can be seen, so it paints
   ShowQuadrants(a);
   WriteBmp(dir / "green.bmp", 2, 2, std::vector<std::uint32_t>(4, kGreen));
   ReplaceViewTexture(b, Wide(dir / "green.bmp").c_str());
@@ -561,6 +565,7 @@ TEST_F(ViewTest, TimersTurnEachViewByItsOwnTicks) {
   EXPECT_NE(Record(a)->texture, 0u);
   Ticks(82);
   ASSERT_EQ(Record(a)->xrot, 90.0f);
+  Activate(a);  // b covered it: brought up, it shows at once the angle it has reached
   EXPECT_EQ(ShownQuadrants(a), ExpectedQuadrants(90, 90, &face));
 }
 
@@ -649,3 +654,53 @@ TEST_F(ViewTest, MessagesAtAViewWithoutRecordAreHarmless) {
 }
 
 }  // namespace
+
+// Sixty-four views, tiled, every timer running, the last one maximised over
+// the others: the hidden ones turn but are not drawn; restored, each shows
+// at once the angle it has reached.
+TEST_F(ViewTest, ViewsHiddenByAMaximisedOneAreNotDrawnAndShowTheirAngleWhenRestored) {
+  std::vector<HWND> views;
+  for (int i = 0; i < 64; ++i) {
+    HWND v = CreateViewWindow();
+    ASSERT_NE(v, nullptr);
+    views.push_back(v);
+    ShowQuadrants(v);
+    Activate(v);
+    Command(IDM_START_TIMER);
+  }
+  Command(IDM_TILE);
+  Ticks(1);
+  HWND top = views.back();
+  ShowWindow(top, SW_MAXIMIZE);
+  Pump();
+  std::vector<std::uint64_t> serial;
+  std::vector<float> angle;
+  for (HWND v : views) {
+    serial.push_back(lumette::window_of(v)->front.serial);
+    angle.push_back(Record(v)->xrot);
+  }
+
+  Ticks(10);
+  for (std::size_t i = 0; i + 1 < views.size(); ++i) {
+    EXPECT_EQ(Record(views[i])->xrot, angle[i] + 10.0f) << "view " << i << " stopped turning";
+    EXPECT_EQ(lumette::window_of(views[i])->front.serial, serial[i]) << "hidden view " << i << " was drawn";
+  }
+  EXPECT_EQ(lumette::window_of(top)->front.serial, serial.back() + 10);
+
+  // Restored: every view paints before any further tick, at its angle now.
+  ShowWindow(top, SW_RESTORE);
+  Pump();
+  for (std::size_t i = 0; i + 1 < views.size(); ++i) {
+    SCOPED_TRACE("view " + std::to_string(i));
+    lumette::FrontImage& img = lumette::window_of(views[i])->front;
+    img.settle();
+    ASSERT_EQ(img.serial, serial[i] + 1) << "not painted at once";
+    const std::vector<std::uint32_t> shown(img.pixels.begin(), img.pixels.end());
+    // Drawn again at the same angle, it must look the same.
+    InvalidateRect(views[i], nullptr, TRUE);
+    Pump();
+    img.settle();
+    EXPECT_TRUE(std::equal(shown.begin(), shown.end(), img.pixels.begin(), img.pixels.end()))
+        << "the view shows another angle than its own";
+  }
+}

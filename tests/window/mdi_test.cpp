@@ -510,3 +510,63 @@ TEST_F(MdiTest, MoveAndSizeFromTheKeyboard) {
   GetWindowRect(a, &start);
   EXPECT_TRUE(same(command(SC_MOVE, {VK_RIGHT, VK_RETURN}), RECT{8, 0, 8, 0}));
 }
+
+// A maximised child hides its siblings: they tick but do not paint, and
+// what restoring or closing it uncovers paints at once. A minimised child
+// paints nothing until it is restored.
+TEST_F(MdiTest, ChildrenUnderAMaximisedOrMinimisedOneDoNotPaint) {
+  std::vector<HWND> kids;
+  for (int i = 0; i < 4; ++i) kids.push_back(child());
+  HWND top = kids.back();
+  ShowWindow(top, SW_MAXIMIZE);
+  pump();
+  for (HWND k : kids) SetTimer(k, 1, 100, nullptr);
+  seen().clear();
+  auto run = [&](int ticks) {
+    for (int i = 0; i < ticks; ++i) {
+      lumette::testing::advance_clock(100);
+      MSG m;
+      while (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) {
+        DispatchMessageW(&m);
+        if (m.message == WM_TIMER) InvalidateRect(m.hwnd, nullptr, TRUE);
+      }
+    }
+  };
+  run(10);
+  for (HWND k : kids) EXPECT_EQ(count(WM_TIMER, k), 10);
+  EXPECT_EQ(count(WM_PAINT, top), 10);
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(count(WM_PAINT, kids[i]), 0) << "child " << i << " is hidden";
+
+  // Restored, the others show again and paint before the next tick.
+  ShowWindow(top, SW_RESTORE);
+  seen().clear();
+  pump();
+  for (HWND k : kids) EXPECT_EQ(count(WM_PAINT, k), 1);
+
+  // Maximised again, then closed: the next child takes its place,
+  // maximised, and paints at once; the others show when it is restored.
+  ShowWindow(top, SW_MAXIMIZE);
+  run(2);
+  seen().clear();
+  DestroyWindow(top);
+  pump();
+  ASSERT_TRUE(IsZoomed(kids[2]));
+  EXPECT_EQ(count(WM_PAINT, kids[2]), 1);
+  EXPECT_EQ(count(WM_PAINT, kids[0]) + count(WM_PAINT, kids[1]), 0);
+  ShowWindow(kids[2], SW_RESTORE);
+  pump();
+  for (int i = 0; i < 2; ++i) EXPECT_EQ(count(WM_PAINT, kids[i]), 1) << "child " << i;
+
+  // Minimised: nothing to paint, the ticks go on; restored: painted at once.
+  ShowWindow(kids[0], SW_MINIMIZE);
+  pump();
+  seen().clear();
+  EXPECT_TRUE(lumette::core::visible_region(kids[0]).empty());
+  run(3);
+  EXPECT_EQ(count(WM_TIMER, kids[0]), 3);
+  EXPECT_EQ(count(WM_PAINT, kids[0]), 0);
+  ShowWindow(kids[0], SW_RESTORE);
+  seen().clear();
+  pump();
+  EXPECT_EQ(count(WM_PAINT, kids[0]), 1);
+}
