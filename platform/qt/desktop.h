@@ -255,8 +255,14 @@ class FrameWidget : public QWidget, public ShowsWindow {
 class SubWindow : public QMdiSubWindow, public ShowsWindow {
  public:
   explicit SubWindow(HWND hwnd);
+  // The system menu, opened with popup() below the caption's icon (Qt's
+  // showSystemMenu() runs a loop of its own until the menu closes, and the
+  // core's loop would wait for it); where that icon is.
+  void show_system_menu();
+  QRect system_menu_icon() const;
 
  protected:
+  void mousePressEvent(QMouseEvent* event) override;
   bool event(QEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
   void moveEvent(QMoveEvent* event) override;

@@ -655,17 +655,13 @@ class DesktopBackend final : public Backend {
     if (w.show_state == ShowState::maximized) {
       // Its icon sits in the frame's menu bar.
       if (NativeWindow* top = native_of(top_level_of(w.handle)); top && top->frame && top->frame->menu_bar())
-        if (auto* icon = qobject_cast<QToolButton*>(top->frame->menu_bar()->cornerWidget(Qt::TopLeftCorner));
-            icon && icon->menu()) {
-          icon->menu()->popup(icon->mapToGlobal(QPoint(0, icon->height())));
-          return;
-        }
+        if (QWidget* icon = top->frame->menu_bar()->cornerWidget(Qt::TopLeftCorner))
+          if (auto* menu = icon->findChild<QMenu*>()) {
+            menu->popup(icon->mapToGlobal(QPoint(0, icon->height())));
+            return;
+          }
     }
-    QMenu* menu = nw->sub->systemMenu();
-    if (!menu) return;
-    // Below the caption's icon, at the client area's top left.
-    const QPoint corner = nw->client ? nw->client->geometry().topLeft() : QPoint();
-    menu->popup(nw->sub->mapToGlobal(corner));
+    nw->sub->show_system_menu();
   }
 
   bool begin_file_dialog(const FileDialogRequest& request,
