@@ -82,6 +82,10 @@ struct BackendState {
   // Windows whose newest frame is still on its way into the front image:
   // shown once it is in (show_arrived_frames), so that no paint waits.
   std::vector<HWND> frames_coming;
+  // When the loop last handed over Qt's events (now_ms), and when a frame
+  // was last shown outside it, window by window (front_image_changed).
+  std::int64_t loop_ms = 0;
+  std::vector<std::pair<HWND, std::int64_t>> shown_outside_loop;
   QAbstractEventDispatcher* dispatcher = nullptr;  // the GUI thread's, for wakeUp()
   // Popups on screen, with the model they show, so that they follow changes
   // made while they are open.

@@ -405,14 +405,16 @@ void update_frame_decor(HWND top) {
 
 class DesktopBackend final : public Backend {
  public:
-  std::int64_t now_ms() override {
+  static std::int64_t steady_ms() {
     using namespace std::chrono;
     return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
   }
+  std::int64_t now_ms() override { return steady_ms(); }
 
   void process_pending() override {
     at_safe_point();
     QCoreApplication::processEvents(QEventLoop::AllEvents);
+    backend_state().loop_ms = now_ms();
   }
 
   void wait(std::int64_t deadline_ms) override {
@@ -427,14 +429,16 @@ class DesktopBackend final : public Backend {
     // Returns once something was dispatched: an event, or the timer above.
     QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
     s.deadline->stop();
+    s.loop_ms = now_ms();
   }
 
   // Nothing to do: a message is only ever posted on this thread, and the
   // dispatcher returns to GetMessageW after the event whose handler posted it.
   void wake() override {}
 
-  // From the copier's thread: only wakes the GUI thread's dispatcher, which
-  // is thread-safe; the frame is shown from show_arrived_frames().
+  // From the thread that read a frame in: only wakes the GUI thread's
+  // dispatcher, which is thread-safe; the frame is shown from
+  // show_arrived_frames().
   void frame_arrived() override {
     if (QAbstractEventDispatcher* d = backend_state().dispatcher) d->wakeUp();
   }
@@ -607,7 +611,30 @@ class DesktopBackend final : public Backend {
       if (std::find(coming.begin(), coming.end(), w.handle) == coming.end()) coming.push_back(w.handle);
       return;
     }
+    if (show_outside_loop(w, *nw)) return;
     nw->client->update();
+  }
+
+  // A program that swaps in a loop of its own, pumping no messages, has its
+  // frames shown all the same, as a compositor shows them: once the loop
+  // has been away for a refresh's time (16 ms), a new frame is painted and
+  // put on the screen at once, no more often than that for each window.
+  static bool show_outside_loop(Window& w, NativeWindow& nw) {
+    auto& s = backend_state();
+    constexpr std::int64_t kRefreshMs = 16;
+    const std::int64_t now = steady_ms();
+    if (s.reporting || now - s.loop_ms < kRefreshMs) return false;
+    auto& shown = s.shown_outside_loop;
+    std::erase_if(shown, [](const auto& entry) { return !window_of(entry.first); });
+    auto last =
+        std::find_if(shown.begin(), shown.end(), [&w](const auto& entry) { return entry.first == w.handle; });
+    if (last != shown.end() && now - last->second < kRefreshMs) return false;
+    if (last != shown.end())
+      last->second = now;
+    else
+      shown.emplace_back(w.handle, now);
+    nw.client->repaint();
+    return true;
   }
 
   void keyboard_menu(Window& top, char16_t key) override {

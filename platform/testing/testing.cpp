@@ -56,9 +56,6 @@ std::size_t live_egl_contexts() {
 void reopen_gl() {
   gl::reopen();
 }
-void set_copier_threads(unsigned count) {
-  gl::set_copier_threads(count);
-}
 PIXELFORMATDESCRIPTOR last_pixel_format_request() {
   return gl::last_pixel_format_request();
 }

@@ -39,9 +39,6 @@ std::size_t live_egl_contexts();
 // Lets go of the EGL display; the next GL call opens it again and reads
 // LUMETTE_GL anew. Call with no window or context alive.
 void reopen_gl();
-// How many threads the next copier of frames starts (0: the machine's own
-// figure). It starts with the first frame after no window had a surface.
-void set_copier_threads(unsigned count);
 // What the last ChoosePixelFormat call asked for.
 PIXELFORMATDESCRIPTOR last_pixel_format_request();
 
