@@ -156,6 +156,8 @@ std::size_t live_egl_contexts();
 // Lets go of the display; the next GL call opens it again and reads
 // LUMETTE_GL anew. Call with no window or context alive.
 void reopen();
+// What the last ChoosePixelFormat call asked for, as it was given.
+const PIXELFORMATDESCRIPTOR& last_pixel_format_request();
 
 // Whether the current context has an OpenGL extension.
 bool has_gl_extension(const char* name);

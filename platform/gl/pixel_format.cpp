@@ -83,6 +83,15 @@ Window* window_of_dc(HDC dc) {
 
 using namespace lumette;
 
+namespace {
+// The last request, for the tests.
+PIXELFORMATDESCRIPTOR g_last_request{};
+}  // namespace
+
+const PIXELFORMATDESCRIPTOR& lumette::gl::last_pixel_format_request() {
+  return g_last_request;
+}
+
 int ChoosePixelFormat(HDC dc, const PIXELFORMATDESCRIPTOR* pfd) {
   if (!dc_of(dc)) {
     SetLastError(ERROR_INVALID_HANDLE);
@@ -92,6 +101,7 @@ int ChoosePixelFormat(HDC dc, const PIXELFORMATDESCRIPTOR* pfd) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return 0;
   }
+  g_last_request = *pfd;
   gl::Display* display = gl::display();
   const int format = display ? gl::best_format(display->formats(), *pfd) : 0;
   if (!format) SetLastError(ERROR_INVALID_PIXEL_FORMAT);

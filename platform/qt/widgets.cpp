@@ -310,7 +310,7 @@ QRect SubWindow::system_menu_icon() const {
   opt.initFrom(this);
   opt.subControls = QStyle::SC_All;
   opt.titleBarFlags = windowFlags();
-  opt.titleBarState = windowState();
+  opt.titleBarState = static_cast<int>(windowState().toInt());
   opt.icon = windowIcon();
   opt.text = windowTitle();
   const int border = style()->pixelMetric(QStyle::PM_MdiSubWindowFrameWidth, nullptr, this);
