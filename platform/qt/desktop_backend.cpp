@@ -49,6 +49,8 @@
 //  [x] GetMessageW's wait blocks in Qt's event dispatcher with a precise
 //      single-shot timer at the next timer's deadline: an idle loop sleeps.
 //  [x] Non-client insets measured on real widgets of the running style.
+//  [x] Frames a program swaps in a loop of its own, pumping no messages,
+//      are painted and put on the screen as they come (show_outside_loop).
 //  [x] Buttons pressed and released in a client area post WM_LBUTTONDOWN
 //      and the like, in order with the keys; the core activates the MDI
 //      child of a press when it takes it from the queue, and a click on a
