@@ -39,8 +39,9 @@
 //      window's read and draw buffers, pixel store and pixel transfer,
 //      clear values, colour, depth and stencil masks, scissor and
 //      rasterizer discard. It leaves no GL error behind.
-//  [x] The backend shows every frame, also while the program swaps in a
-//      loop of its own without pumping messages (qt/desktop_backend.cpp).
+//  [x] The backend shows the frames also while the program swaps in a loop
+//      of its own without pumping messages: each as it is swapped, from the
+//      second on, at most once a refresh (qt/desktop_backend.cpp).
 //  [x] Memory: surfaces and front images follow the client size and go back
 //      to the system when they shrink or go. Where they cannot be had,
 //      wglMakeCurrent and SwapBuffers fail with ERROR_NOT_ENOUGH_MEMORY, the

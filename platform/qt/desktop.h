@@ -82,10 +82,15 @@ struct BackendState {
   // Windows whose newest frame is still on its way into the front image:
   // shown once it is in (show_arrived_frames), so that no paint waits.
   std::vector<HWND> frames_coming;
-  // When the loop last handed over Qt's events (now_ms), and when a frame
-  // was last shown outside it, window by window (front_image_changed).
+  // When the loop last handed over Qt's events (now_ms); window by window,
+  // when a frame was last presented and when one was last shown outside
+  // the loop (front_image_changed).
   std::int64_t loop_ms = 0;
-  std::vector<std::pair<HWND, std::int64_t>> shown_outside_loop;
+  struct Presented {
+    HWND hwnd;
+    std::int64_t presented_ms, shown_ms;
+  };
+  std::vector<Presented> presented;
   QAbstractEventDispatcher* dispatcher = nullptr;  // the GUI thread's, for wakeUp()
   // Popups on screen, with the model they show, so that they follow changes
   // made while they are open.

@@ -49,6 +49,8 @@
 //  [x] GetMessageW's wait blocks in Qt's event dispatcher with a precise
 //      single-shot timer at the next timer's deadline: an idle loop sleeps.
 //  [x] Non-client insets measured on real widgets of the running style.
+//  [x] Frames a program swaps in a loop of its own, pumping no messages,
+//      are painted and put on the screen as they come (show_outside_loop).
 //  [x] Buttons pressed and released in a client area post WM_LBUTTONDOWN
 //      and the like, in order with the keys; the core activates the MDI
 //      child of a press when it takes it from the queue, and a click on a
@@ -616,23 +618,26 @@ class DesktopBackend final : public Backend {
   }
 
   // A program that swaps in a loop of its own, pumping no messages, has its
-  // frames shown all the same, as a compositor shows them: once the loop
-  // has been away for a refresh's time (16 ms), a new frame is painted and
-  // put on the screen at once, no more often than that for each window.
+  // frames shown all the same, as a compositor shows them: a window that
+  // presents a frame when it presented one before since the loop last ran
+  // has it painted and put on the screen at once, no more often than once
+  // a refresh (16 ms). A program that pumps between its frames has them
+  // painted by the loop, together.
   static bool show_outside_loop(Window& w, NativeWindow& nw) {
     auto& s = backend_state();
     constexpr std::int64_t kRefreshMs = 16;
     const std::int64_t now = steady_ms();
-    if (s.reporting || now - s.loop_ms < kRefreshMs) return false;
-    auto& shown = s.shown_outside_loop;
-    std::erase_if(shown, [](const auto& entry) { return !window_of(entry.first); });
-    auto last =
-        std::find_if(shown.begin(), shown.end(), [&w](const auto& entry) { return entry.first == w.handle; });
-    if (last != shown.end() && now - last->second < kRefreshMs) return false;
-    if (last != shown.end())
-      last->second = now;
-    else
-      shown.emplace_back(w.handle, now);
+    std::erase_if(s.presented, [](const BackendState::Presented& p) { return !window_of(p.hwnd); });
+    auto it = std::find_if(s.presented.begin(), s.presented.end(),
+                           [&w](const BackendState::Presented& p) { return p.hwnd == w.handle; });
+    if (it == s.presented.end()) {
+      s.presented.push_back(BackendState::Presented{w.handle, now, 0});
+      return false;
+    }
+    const bool again = it->presented_ms > s.loop_ms;
+    it->presented_ms = now;
+    if (s.reporting || !again || now - it->shown_ms < kRefreshMs) return false;
+    it->shown_ms = now;
     nw.client->repaint();
     return true;
   }

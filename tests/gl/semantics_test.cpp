@@ -58,7 +58,8 @@ void clear_to(float r, float g, float b) {
 
 // One program: it runs with its window's context current on `dc` and
 // leaves it current; `shown` is what the window must show once it is done.
-struct Program {
+// The fields stand in the order the table reads best, not the tightest one.
+struct Program {  // NOLINT(clang-analyzer-optin.performance.Padding)
   const char* name;
   BYTE color_bits, alpha_bits;
   std::function<void(HWND hwnd, HDC dc, HGLRC rc)> run;

@@ -186,7 +186,7 @@ TEST_F(Loop, AFrameOnItsWayIsShownOnceItArrives) {
 
 // A program that swaps in a loop of its own, pumping no messages for a
 // while, still has its frames put on the screen (here the offscreen
-// platform's backing store), each as it is swapped.
+// platform's backing store), each as it is swapped after the first.
 TEST_F(Loop, FramesSwappedWithoutPumpingMessagesReachTheScreen) {
   HWND view = child(u"View", 0, 0, 240, 180);
   ASSERT_TRUE(view);
@@ -214,11 +214,16 @@ TEST_F(Loop, FramesSwappedWithoutPumpingMessagesReachTheScreen) {
     QRgb rgb;
   } frames[] = {
       {1, 0, 0, 0xffff0000u}, {0, 1, 0, 0xff00ff00u}, {0, 0, 1, 0xff0000ffu}, {1, 1, 1, 0xffffffffu}};
+  const QRgb before = on_screen();
   for (const auto& f : frames) {
     std::this_thread::sleep_for(std::chrono::milliseconds(40));  // the program's own work
     glClearColor(f.r, f.g, f.b, 1);
     glClear(GL_COLOR_BUFFER_BIT);
     ASSERT_TRUE(SwapBuffers(dc));
+    if (&f == frames) {
+      EXPECT_EQ(on_screen(), before) << "one swap alone is the loop's to show";
+      continue;
+    }
     EXPECT_EQ(on_screen(), f.rgb) << "a frame swapped outside the message loop did not reach the screen";
   }
   wglMakeCurrent(nullptr, nullptr);
