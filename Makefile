@@ -10,7 +10,7 @@
 #               (DEB_BUILD_OPTIONS=nocheck skips the tests it runs)
 # make windows  cross-compile it for Windows (build/windows/lumette.exe)
 # make mutate   break the application one small change at a time and see
-#               that the tests notice (tools/mutate.sh; not part of make test)
+#               that the tests notice (tools/mutate.py; not part of make test)
 # make lint     the layout, shell and clang-tidy checks of the sources
 # make ci       what CI runs, in a clean Debian root it makes (as root;
 #               tools/ci_root.py, the same as .ci/run)
@@ -90,7 +90,7 @@ windows:
 # In a copy of the tree of its own, build/mutate/.
 mutate:
 	@$(DEPS) build run check test mutate
-	@JOBS=$(JOBS) tools/mutate.sh
+	@JOBS=$(JOBS) tools/mutate.py run
 
 # The checks of the sources, on the build make test made (configured here
 # when there is none). clang-tidy reads every source's compile command, the

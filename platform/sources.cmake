@@ -9,7 +9,7 @@ foreach(file
     window/menus.cpp window/messages.cpp window/modal.cpp window/null_backend.cpp window/paint.cpp
     window/pixels.cpp window/placement.cpp window/reset.cpp window/state.cpp window/window_list.cpp window/windows.cpp
     gdi/bitmap.cpp gdi/bmp_decode.cpp
-    gl/copier.cpp gl/egl.cpp gl/pixel_format.cpp gl/wgl.cpp
+    gl/egl.cpp gl/pixel_format.cpp gl/wgl.cpp
     shellapi/drop.cpp
     dialogs/open_file.cpp
     runtime/descriptors.cpp runtime/filename.cpp runtime/heap.cpp runtime/wstring.cpp)

@@ -12,14 +12,20 @@ int ChooseFileToOpen(LPWSTR result, SIZE_T capacity, LPCWSTR description, LPCWST
   wcscpy_s(FileName, OPEN_NAME_CHARS, TEXT("*."));
   wcscat_s(FileName, OPEN_NAME_CHARS, extension);
 
-  // One pair, description and pattern, closed by an empty string.
+  // One pair, description and pattern, closed by an empty string: the
+  // description, NUL, the pattern, NUL, and two NULs more. Each part goes
+  // where the one before it ended. A description that leaves no room for
+  // the rest gives an empty list instead, and nothing is written past it.
   WCHAR Filter[400];
-  wcscpy_s(Filter, 400, description);
-  const SIZE_T n = wcslen(Filter);
-  wcscpy_s(Filter + n + 1, 400 - n - 1, FileName);
-  const SIZE_T m = n + wcslen(FileName) + 1;
-  wcscpy_s(Filter + m + 1, 400 - m - 1, TEXT(""));
-  wcscpy_s(Filter + m + 2, 400 - m - 2, TEXT(""));
+  Filter[0] = 0;
+  if (wcslen(description) + wcslen(FileName) + 4 <= 400) {
+    wcscpy_s(Filter, 400, description);
+    const SIZE_T n = wcslen(Filter);
+    wcscpy_s(Filter + n + 1, 400 - n - 1, FileName);
+    const SIZE_T m = n + 1 + wcslen(Filter + n + 1);
+    wcscpy_s(Filter + m + 1, 400 - m - 1, TEXT(""));
+    wcscpy_s(Filter + m + 2, 400 - m - 2, TEXT(""));
+  }
 
   // Path and title share one buffer: it ends up holding the title, which
   // opens because the dialog leaves the current directory at its folder.

@@ -155,7 +155,11 @@ class Root:
             f"mount --rbind /dev {root}/dev",
             f"mount -t proc proc {root}/proc",
             f"mount -t sysfs sysfs {root}/sys",
-            f"mount -t tmpfs -o mode=1777 tmpfs {root}/tmp",
+            # This machine's own /tmp: the X servers the tests start take
+            # their display numbers by lock files there, so that none takes
+            # a number a server outside the root already has (the servers'
+            # abstract sockets are shared with this machine).
+            f"mount --bind /tmp {root}/tmp",
         ]
         for host_dir, inside in self.binds:
             mounts.append(f"mount --bind {shlex.quote(host_dir)} {root}{shlex.quote(inside)}")
@@ -346,8 +350,8 @@ def inside_install_check(deb):
     # The installed program on a virtual display, through a dropped picture
     # and File, Exit.
     read_fd, write_fd = os.pipe()
-    xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write_fd), "-screen", "0", "1280x1024x24",
-                             "-nolisten", "tcp"], pass_fds=(write_fd,), stderr=subprocess.DEVNULL)
+    xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write_fd), "-noreset", "-screen", "0",
+                             "1280x1024x24", "-nolisten", "tcp"], pass_fds=(write_fd,), stderr=subprocess.DEVNULL)
     os.close(write_fd)
     number = os.read(read_fd, 16).decode().strip()
     os.close(read_fd)

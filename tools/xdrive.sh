@@ -99,9 +99,11 @@ xd_begin() {
   trap 'exit 130' INT TERM
   local i number="$XD_WORK/display"
   rm -f "$number"
-  # Xvfb writes the number of the free display it took to descriptor 3.
+  # Xvfb writes the number of the free display it took to descriptor 3. It
+  # does not reset when its last client leaves (a reset refuses the
+  # connections that come meanwhile).
   exec 3>"$number"
-  Xvfb -displayfd 3 -screen 0 "${XD_SCREEN_W}x${XD_SCREEN_H}x24" -nolisten tcp >"$XD_WORK/xvfb.log" 2>&1 &
+  Xvfb -displayfd 3 -noreset -screen 0 "${XD_SCREEN_W}x${XD_SCREEN_H}x24" -nolisten tcp >"$XD_WORK/xvfb.log" 2>&1 &
   XD_XVFB_PID=$!
   exec 3>&-
   for ((i = 0; i < 100; i++)); do

@@ -9,8 +9,6 @@
 #include <cstring>
 #include <string_view>
 
-#include "gl/copier.h"
-
 namespace lumette::gl {
 namespace {
 
@@ -112,19 +110,7 @@ void Display::collect_formats() {
     f.depth = attrib(display_, config, EGL_DEPTH_SIZE);
     f.stencil = attrib(display_, config, EGL_STENCIL_SIZE);
     if (f.red <= 0 || f.green <= 0 || f.blue <= 0) continue;
-    f.render = config;
-    f.render_alpha = f.alpha;
     formats_.push_back(f);
-  }
-  for (PixelFormat& f : formats_) {
-    if (f.alpha != 0 || f.red != 8 || f.green != 8 || f.blue != 8) continue;
-    for (const PixelFormat& twin : formats_)
-      if (twin.alpha == 8 && twin.red == 8 && twin.green == 8 && twin.blue == 8 && twin.depth == f.depth &&
-          twin.stencil == f.stencil) {
-        f.render = twin.config;
-        f.render_alpha = twin.alpha;
-        break;
-      }
   }
 }
 
@@ -170,9 +156,6 @@ EglSurface::EglSurface(std::shared_ptr<Display> display, EGLSurface surface)
 
 EglSurface::~EglSurface() {
   eglDestroySurface(display_->handle(), surface_);
-  // The copier's contexts still hold the driver's buffers of every surface
-  // they read, until they are next made current.
-  if (Copier* copier = state().copier.get()) copier->surface_gone();
 }
 
 std::unique_ptr<EglSurface> make_pbuffer(const std::shared_ptr<Display>& display, EGLConfig config, int width,
@@ -193,7 +176,6 @@ ClientSurface::ClientSurface() {
 }
 
 ClientSurface::~ClientSurface() {
-  if (copy) copy->abandon();  // nobody will see its newest frame
   State& s = state();
   if (s.surface == this) {
     // The window goes while its surface is current. As on the platform, the
@@ -206,12 +188,9 @@ ClientSurface::~ClientSurface() {
       release_current();
     }
   }
-  if (--s.surfaces == 0 && s.copier) {
-    // The last window with a surface goes: so does the copier, with its
-    // contexts, and the memory they took goes back to the system.
-    Copier::shut_down();
-    malloc_trim(0);
-  }
+  // The last window with a surface goes: what the driver took for it goes
+  // back to the system.
+  if (--s.surfaces == 0) malloc_trim(0);
 }
 
 State::State() = default;
@@ -240,15 +219,11 @@ Display* display() {
 
 void release_current() {
   State& s = state();
-  ClientSurface* left = s.surface;
-  Copier* copier = nullptr;
-  hand_over(left, copier);
   if (s.context) eglMakeCurrent(s.context_display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
   s.context = nullptr;
   s.context_display = EGL_NO_DISPLAY;
   s.dc = nullptr;
   s.surface = nullptr;
-  queue_handed(left, copier);
 }
 
 }  // namespace lumette::gl

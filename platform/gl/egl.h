@@ -4,6 +4,7 @@
 #pragma once
 
 #include <EGL/egl.h>
+#include <GL/gl.h>
 
 #include <cstddef>
 #include <cstdint>
@@ -15,21 +16,12 @@
 
 namespace lumette::gl {
 
-class Copier;
-class FrameCopy;
-
 // What a pixel format stands for: one EGL config and its sizes, which are
-// what DescribePixelFormat reports, and the config its surfaces and
-// contexts are really made with. That is the same one, except where a twin
-// with alpha reads back faster: 8-8-8-0 pixels read as BGRA take a
-// per-pixel pass in Mesa's software driver that 8-8-8-8 pixels do not, and
-// the front image has no use for the alpha either way.
+// what DescribePixelFormat reports and what the context has.
 struct PixelFormat {
   EGLConfig config = nullptr;
   int red = 0, green = 0, blue = 0, alpha = 0;
   int depth = 0, stencil = 0;
-  EGLConfig render = nullptr;
-  int render_alpha = 0;
 };
 
 // An initialised EGL display with the desktop OpenGL API bound. Shared by
@@ -104,7 +96,12 @@ struct GlContext : Object {
   std::unique_ptr<EglContext> egl;
   // Known after the context was first current.
   bool extensions_known = false;
-  bool pack_invert = false;  // GL_MESA_pack_invert: read rows top first
+  bool pack_invert = false;    // GL_MESA_pack_invert: read rows top first
+  bool framebuffers = false;   // framebuffer objects: read and draw bindings
+  bool pack_buffers = false;   // pixel-pack buffers
+  bool indexed_masks = false;  // glColorMaski (OpenGL 3.0)
+  // The window's read and draw buffers as a new context has them.
+  GLint window_read_buffer = 0, window_draw_buffer = 0;
 };
 
 // The client surface of a window with a pixel format: a pbuffer the size of
@@ -129,8 +126,6 @@ struct ClientSurface : WindowAttachment {
   // the front image does not show yet.
   bool maybe_drawn = false;
   HGLRC last_context = nullptr;  // the last context made current on it
-  // The newest frame while it is on its way into the front image.
-  std::shared_ptr<FrameCopy> copy;
 };
 
 // Everything the WGL calls share, reached through state().
@@ -144,10 +139,7 @@ struct State {
   HDC dc = nullptr;
   ClientSurface* surface = nullptr;  // null: none, or its window is gone
 
-  std::size_t surfaces = 0;        // client surfaces alive
-  std::unique_ptr<Copier> copier;  // reads surfaces let go of (copier.h)
-  bool copier_failed = false;      // no thread could be started for it
-  unsigned copier_threads = 0;     // for the next copier, set by tests (0: the machine's own figure)
+  std::size_t surfaces = 0;  // client surfaces alive
   State();
   ~State();
 };
@@ -164,9 +156,8 @@ std::size_t live_egl_contexts();
 // Lets go of the display; the next GL call opens it again and reads
 // LUMETTE_GL anew. Call with no window or context alive.
 void reopen();
-// How many threads the next copier of frames starts (0: the machine's own
-// figure).
-void set_copier_threads(unsigned count);
+// What the last ChoosePixelFormat call asked for, as it was given.
+const PIXELFORMATDESCRIPTOR& last_pixel_format_request();
 
 // Whether the current context has an OpenGL extension.
 bool has_gl_extension(const char* name);

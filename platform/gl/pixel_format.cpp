@@ -1,5 +1,6 @@
 // Pixel formats: ChoosePixelFormat, SetPixelFormat, GetPixelFormat and
 // DescribePixelFormat over the display's EGL configs.
+#include <cstdlib>
 #include <cstring>
 #include <optional>
 #include <tuple>
@@ -19,11 +20,17 @@ int wanted_channel(const PIXELFORMATDESCRIPTOR& pfd, BYTE explicit_bits) {
 
 // The 1-based format that meets every minimum of the request with the least
 // to spare (colour first, then depth, stencil and alpha); 0 when none does.
+// Colour bits in four equal parts (32) ask for RGBA: such a request is
+// best met with alpha bits as wide as the other channels, as the
+// platform's drivers meet it, though it takes a format without alpha where
+// there is no other.
 int best_format(const std::vector<PixelFormat>& formats, const PIXELFORMATDESCRIPTOR& pfd) {
   if (pfd.iPixelType != PFD_TYPE_RGBA) return 0;
   if (pfd.dwFlags & (PFD_DRAW_TO_BITMAP | PFD_SUPPORT_GDI)) return 0;  // no GDI drawing into GL here
   const int red = wanted_channel(pfd, pfd.cRedBits), green = wanted_channel(pfd, pfd.cGreenBits),
             blue = wanted_channel(pfd, pfd.cBlueBits);
+  const bool rgba = !pfd.cRedBits && pfd.cColorBits % 3 != 0;
+  const int alpha = pfd.cAlphaBits ? pfd.cAlphaBits : rgba ? wanted_channel(pfd, 0) : 0;
   int best = 0;
   std::optional<std::tuple<int, int, int, int>> best_spare;
   for (std::size_t i = 0; i < formats.size(); ++i) {
@@ -33,7 +40,7 @@ int best_format(const std::vector<PixelFormat>& formats, const PIXELFORMATDESCRI
       continue;
     const auto spare =
         std::make_tuple((f.red - red) + (f.green - green) + (f.blue - blue), f.depth - pfd.cDepthBits,
-                        f.stencil - pfd.cStencilBits, f.alpha - pfd.cAlphaBits);
+                        f.stencil - pfd.cStencilBits, std::abs(f.alpha - alpha));
     if (!best_spare || spare < *best_spare) {
       best_spare = spare;
       best = static_cast<int>(i) + 1;
@@ -76,6 +83,15 @@ Window* window_of_dc(HDC dc) {
 
 using namespace lumette;
 
+namespace {
+// The last request, for the tests.
+PIXELFORMATDESCRIPTOR g_last_request{};
+}  // namespace
+
+const PIXELFORMATDESCRIPTOR& lumette::gl::last_pixel_format_request() {
+  return g_last_request;
+}
+
 int ChoosePixelFormat(HDC dc, const PIXELFORMATDESCRIPTOR* pfd) {
   if (!dc_of(dc)) {
     SetLastError(ERROR_INVALID_HANDLE);
@@ -85,6 +101,7 @@ int ChoosePixelFormat(HDC dc, const PIXELFORMATDESCRIPTOR* pfd) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return 0;
   }
+  g_last_request = *pfd;
   gl::Display* display = gl::display();
   const int format = display ? gl::best_format(display->formats(), *pfd) : 0;
   if (!format) SetLastError(ERROR_INVALID_PIXEL_FORMAT);
@@ -117,8 +134,8 @@ BOOL SetPixelFormat(HDC dc, int format, const PIXELFORMATDESCRIPTOR* pfd) {
     auto surface = std::make_unique<gl::ClientSurface>();
     surface->display = gl::state().display;
     surface->pixel_format = format;
-    surface->config = f.render;
-    surface->alpha_to_fill = f.render_alpha > 0;
+    surface->config = f.config;
+    surface->alpha_to_fill = f.alpha > 0;
     w->pixel_format = format;
     w->gl_surface = std::move(surface);
     return TRUE;

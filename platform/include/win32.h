@@ -570,6 +570,7 @@ struct INITCOMMONCONTROLSEX {
 #define ICC_COOL_CLASSES 0x00000400
 
 // Heap.
+#define HEAP_NO_SERIALIZE 0x00000001
 #define HEAP_ZERO_MEMORY 0x00000008
 
 // Last-error values the layer reports.

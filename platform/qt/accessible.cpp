@@ -3,7 +3,7 @@
 // bar and the MDI area (the client widget between them, which only shows
 // the frame's client area, is left out); each view a frame named by its
 // caption, with its number in the window list as its description, the
-// active one marked active.
+// active one marked active; what it draws in a canvas.
 //
 // Qt 6.4's AT-SPI bridge has no state for a minimised window (it knows no
 // "iconified"): a minimised view says so in its description instead.
@@ -134,6 +134,10 @@ QAccessibleInterface* factory(const QString&, QObject* object) {
   if (auto* frame = dynamic_cast<FrameWidget*>(object)) return new FrameAccessible(frame);
   if (auto* area = dynamic_cast<MdiArea*>(object)) return new AreaAccessible(area);
   if (auto* sub = dynamic_cast<SubWindow*>(object)) return new ViewAccessible(sub);
+  // What an MDI child draws in (a view's OpenGL) is a canvas.
+  if (auto* client = dynamic_cast<ClientWidget*>(object);
+      client && dynamic_cast<SubWindow*>(client->parentWidget()))
+    return new QAccessibleWidget(client, QAccessible::Canvas);
   return nullptr;
 }
 

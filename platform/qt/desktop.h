@@ -82,6 +82,15 @@ struct BackendState {
   // Windows whose newest frame is still on its way into the front image:
   // shown once it is in (show_arrived_frames), so that no paint waits.
   std::vector<HWND> frames_coming;
+  // When the loop last handed over Qt's events (now_ms); window by window,
+  // when a frame was last presented and when one was last shown outside
+  // the loop (front_image_changed).
+  std::int64_t loop_ms = 0;
+  struct Presented {
+    HWND hwnd;
+    std::int64_t presented_ms, shown_ms;
+  };
+  std::vector<Presented> presented;
   QAbstractEventDispatcher* dispatcher = nullptr;  // the GUI thread's, for wakeUp()
   // Popups on screen, with the model they show, so that they follow changes
   // made while they are open.
@@ -251,8 +260,14 @@ class FrameWidget : public QWidget, public ShowsWindow {
 class SubWindow : public QMdiSubWindow, public ShowsWindow {
  public:
   explicit SubWindow(HWND hwnd);
+  // The system menu, opened with popup() below the caption's icon (Qt's
+  // showSystemMenu() runs a loop of its own until the menu closes, and the
+  // core's loop would wait for it); where that icon is.
+  void show_system_menu();
+  QRect system_menu_icon() const;
 
  protected:
+  void mousePressEvent(QMouseEvent* event) override;
   bool event(QEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
   void moveEvent(QMoveEvent* event) override;

@@ -49,6 +49,8 @@
 //  [x] GetMessageW's wait blocks in Qt's event dispatcher with a precise
 //      single-shot timer at the next timer's deadline: an idle loop sleeps.
 //  [x] Non-client insets measured on real widgets of the running style.
+//  [x] Frames a program swaps in a loop of its own, pumping no messages,
+//      are painted and put on the screen as they come (show_outside_loop).
 //  [x] Buttons pressed and released in a client area post WM_LBUTTONDOWN
 //      and the like, in order with the keys; the core activates the MDI
 //      child of a press when it takes it from the queue, and a click on a
@@ -405,14 +407,16 @@ void update_frame_decor(HWND top) {
 
 class DesktopBackend final : public Backend {
  public:
-  std::int64_t now_ms() override {
+  static std::int64_t steady_ms() {
     using namespace std::chrono;
     return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
   }
+  std::int64_t now_ms() override { return steady_ms(); }
 
   void process_pending() override {
     at_safe_point();
     QCoreApplication::processEvents(QEventLoop::AllEvents);
+    backend_state().loop_ms = now_ms();
   }
 
   void wait(std::int64_t deadline_ms) override {
@@ -427,14 +431,16 @@ class DesktopBackend final : public Backend {
     // Returns once something was dispatched: an event, or the timer above.
     QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
     s.deadline->stop();
+    s.loop_ms = now_ms();
   }
 
   // Nothing to do: a message is only ever posted on this thread, and the
   // dispatcher returns to GetMessageW after the event whose handler posted it.
   void wake() override {}
 
-  // From the copier's thread: only wakes the GUI thread's dispatcher, which
-  // is thread-safe; the frame is shown from show_arrived_frames().
+  // From the thread that read a frame in: only wakes the GUI thread's
+  // dispatcher, which is thread-safe; the frame is shown from
+  // show_arrived_frames().
   void frame_arrived() override {
     if (QAbstractEventDispatcher* d = backend_state().dispatcher) d->wakeUp();
   }
@@ -607,7 +613,33 @@ class DesktopBackend final : public Backend {
       if (std::find(coming.begin(), coming.end(), w.handle) == coming.end()) coming.push_back(w.handle);
       return;
     }
+    if (show_outside_loop(w, *nw)) return;
     nw->client->update();
+  }
+
+  // A program that swaps in a loop of its own, pumping no messages, has its
+  // frames shown all the same, as a compositor shows them: a window that
+  // presents a frame when it presented one before since the loop last ran
+  // has it painted and put on the screen at once, no more often than once
+  // a refresh (16 ms). A program that pumps between its frames has them
+  // painted by the loop, together.
+  static bool show_outside_loop(Window& w, NativeWindow& nw) {
+    auto& s = backend_state();
+    constexpr std::int64_t kRefreshMs = 16;
+    const std::int64_t now = steady_ms();
+    std::erase_if(s.presented, [](const BackendState::Presented& p) { return !window_of(p.hwnd); });
+    auto it = std::find_if(s.presented.begin(), s.presented.end(),
+                           [&w](const BackendState::Presented& p) { return p.hwnd == w.handle; });
+    if (it == s.presented.end()) {
+      s.presented.push_back(BackendState::Presented{w.handle, now, 0});
+      return false;
+    }
+    const bool again = it->presented_ms > s.loop_ms;
+    it->presented_ms = now;
+    if (s.reporting || !again || now - it->shown_ms < kRefreshMs) return false;
+    it->shown_ms = now;
+    nw.client->repaint();
+    return true;
   }
 
   void keyboard_menu(Window& top, char16_t key) override {
@@ -628,17 +660,13 @@ class DesktopBackend final : public Backend {
     if (w.show_state == ShowState::maximized) {
       // Its icon sits in the frame's menu bar.
       if (NativeWindow* top = native_of(top_level_of(w.handle)); top && top->frame && top->frame->menu_bar())
-        if (auto* icon = qobject_cast<QToolButton*>(top->frame->menu_bar()->cornerWidget(Qt::TopLeftCorner));
-            icon && icon->menu()) {
-          icon->menu()->popup(icon->mapToGlobal(QPoint(0, icon->height())));
-          return;
-        }
+        if (QWidget* icon = top->frame->menu_bar()->cornerWidget(Qt::TopLeftCorner))
+          if (auto* menu = icon->findChild<QMenu*>()) {
+            menu->popup(icon->mapToGlobal(QPoint(0, icon->height())));
+            return;
+          }
     }
-    QMenu* menu = nw->sub->systemMenu();
-    if (!menu) return;
-    // Below the caption's icon, at the client area's top left.
-    const QPoint corner = nw->client ? nw->client->geometry().topLeft() : QPoint();
-    menu->popup(nw->sub->mapToGlobal(corner));
+    nw->sub->show_system_menu();
   }
 
   bool begin_file_dialog(const FileDialogRequest& request,

@@ -308,9 +308,11 @@ void update_mdi_controls(FrameWidget* frame, HWND child) {
   auto* menu = new QMenu(icon);
   QObject::connect(menu, &QMenu::aboutToShow, menu, [menu, child] { fill_system_menu(menu, child); });
   fill_system_menu(menu, child);
-  icon->setMenu(menu);
-  icon->setPopupMode(QToolButton::InstantPopup);
-  icon->setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; width: 0px; }"));
+  // Opened with popup(), not as the button's own menu: that runs a loop of
+  // its own while it is open, and the core's loop (timers, paints) would
+  // wait for it.
+  QObject::connect(icon, &QToolButton::pressed, menu,
+                   [icon, menu] { menu->popup(icon->mapToGlobal(QPoint(0, icon->height()))); });
   bar->setCornerWidget(icon, Qt::TopLeftCorner);
 
   auto* buttons = new QWidget(bar);

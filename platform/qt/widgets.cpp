@@ -305,6 +305,38 @@ bool SubWindow::event(QEvent* event) {
   return QMdiSubWindow::event(event);
 }
 
+QRect SubWindow::system_menu_icon() const {
+  QStyleOptionTitleBar opt;
+  opt.initFrom(this);
+  opt.subControls = QStyle::SC_All;
+  opt.titleBarFlags = windowFlags();
+  opt.titleBarState = static_cast<int>(windowState().toInt());
+  opt.icon = windowIcon();
+  opt.text = windowTitle();
+  const int border = style()->pixelMetric(QStyle::PM_MdiSubWindowFrameWidth, nullptr, this);
+  const int height = style()->pixelMetric(QStyle::PM_TitleBarHeight, &opt, this);
+  opt.rect = QRect(border, border, width() - 2 * border, height);
+  return style()->subControlRect(QStyle::CC_TitleBar, &opt, QStyle::SC_TitleBarSysMenu, this);
+}
+
+void SubWindow::show_system_menu() {
+  if (QMenu* menu = systemMenu()) {
+    // Below the icon, at the client area's top left.
+    const QPoint corner = widget() ? widget()->geometry().topLeft() : system_menu_icon().bottomLeft();
+    menu->popup(mapToGlobal(corner));
+  }
+}
+
+void SubWindow::mousePressEvent(QMouseEvent* event) {
+  if (event->button() == Qt::LeftButton && systemMenu() &&
+      system_menu_icon().contains(event->position().toPoint())) {
+    show_system_menu();
+    event->accept();
+    return;
+  }
+  QMdiSubWindow::mousePressEvent(event);
+}
+
 void SubWindow::mouseDoubleClickEvent(QMouseEvent* event) {
   // A double click on an iconic window's caption restores it.
   if (hwnd_ && show_state_of(hwnd_) == ShowState::minimized && event->button() == Qt::LeftButton) {

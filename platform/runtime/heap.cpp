@@ -14,6 +14,8 @@ char g_process_heap_tag;
 std::size_t g_live_blocks = 0;
 // HeapAlloc calls still to fail.
 int g_failures_pending = 0;
+// Calls that asked for no serialisation; for tests.
+std::size_t g_unserialized_calls = 0;
 }  // namespace
 
 HANDLE GetProcessHeap() {
@@ -22,6 +24,7 @@ HANDLE GetProcessHeap() {
 
 LPVOID HeapAlloc(HANDLE heap, DWORD flags, SIZE_T bytes) {
   if (heap != &g_process_heap_tag) return nullptr;
+  if (flags & HEAP_NO_SERIALIZE) ++g_unserialized_calls;
   if (g_failures_pending > 0) {
     --g_failures_pending;
     return nullptr;
@@ -32,8 +35,9 @@ LPVOID HeapAlloc(HANDLE heap, DWORD flags, SIZE_T bytes) {
   return block;
 }
 
-BOOL HeapFree(HANDLE heap, DWORD, LPVOID block) {
+BOOL HeapFree(HANDLE heap, DWORD flags, LPVOID block) {
   if (heap != &g_process_heap_tag) return FALSE;
+  if (flags & HEAP_NO_SERIALIZE) ++g_unserialized_calls;
   if (block) --g_live_blocks;
   std::free(block);
   return TRUE;
@@ -45,6 +49,10 @@ std::size_t lumette::heap::live_blocks() {
 
 void lumette::heap::fail_next_allocs(int count) {
   g_failures_pending = count;
+}
+
+std::size_t lumette::heap::unserialized_calls() {
+  return g_unserialized_calls;
 }
 
 void lumette::heap::reset() {

@@ -10,6 +10,8 @@ namespace lumette::heap {
 std::size_t live_blocks();
 // Makes the next `count` HeapAlloc calls fail.
 void fail_next_allocs(int count);
+// Calls of HeapAlloc and HeapFree that passed HEAP_NO_SERIALIZE.
+std::size_t unserialized_calls();
 // No allocation is made to fail any more (the count of live blocks stays).
 void reset();
 

@@ -56,14 +56,17 @@ std::size_t live_egl_contexts() {
 void reopen_gl() {
   gl::reopen();
 }
-void set_copier_threads(unsigned count) {
-  gl::set_copier_threads(count);
+PIXELFORMATDESCRIPTOR last_pixel_format_request() {
+  return gl::last_pixel_format_request();
 }
 void fail_next_heap_allocs(int count) {
   heap::fail_next_allocs(count);
 }
 std::size_t live_heap_blocks() {
   return heap::live_blocks();
+}
+std::size_t unserialized_heap_calls() {
+  return heap::unserialized_calls();
 }
 void set_file_dialog_handler(FileDialogHandler handler) {
   null_backend().file_dialog = std::move(handler);

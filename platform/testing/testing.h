@@ -39,15 +39,18 @@ std::size_t live_egl_contexts();
 // Lets go of the EGL display; the next GL call opens it again and reads
 // LUMETTE_GL anew. Call with no window or context alive.
 void reopen_gl();
-// How many threads the next copier of frames starts (0: the machine's own
-// figure). It starts with the first frame after no window had a surface.
-void set_copier_threads(unsigned count);
+// What the last ChoosePixelFormat call asked for.
+PIXELFORMATDESCRIPTOR last_pixel_format_request();
 
 // Makes the next `count` HeapAlloc calls fail.
 void fail_next_heap_allocs(int count);
 // Blocks of the process heap that HeapAlloc gave out and HeapFree has not
 // taken back (reset_platform leaves the count alone).
 std::size_t live_heap_blocks();
+// Calls of HeapAlloc and HeapFree on the process heap that passed
+// HEAP_NO_SERIALIZE. The process heap is shared with threads the system
+// starts (a GL driver's, a dialog's), so it must never be given the flag.
+std::size_t unserialized_heap_calls();
 
 // The open-file dialog of the null backend. GetOpenFileNameW hands the
 // handler what it would show; the handler answers by calling `done`, at once

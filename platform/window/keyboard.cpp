@@ -164,7 +164,7 @@ void keyboard_move_size(Window* w, bool size) {
       continue;
     if (m.message != WM_KEYDOWN && m.message != WM_SYSKEYDOWN) {
       DispatchMessageW(&m);
-      if (!(w = window_of(h))) return;
+      if (!window_of(h)) return;
       continue;
     }
     if (m.wParam == VK_RETURN) break;

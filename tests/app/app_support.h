@@ -96,14 +96,17 @@ class AppTest : public ::testing::Test {
       }
     }
   }
-  // Lets `count` tenths of a second pass, one at a time: a running view
-  // timer ticks ten times a second, so once in each.
-  static void Ticks(int count) {
-    for (int i = 0; i < count; ++i) {
-      lumette::testing::advance_clock(100);
+  // Lets `ms` milliseconds pass, one at a time, dispatching what each one
+  // makes ready: fine enough to tell a timer of 99 ms from one of 100.
+  static void Milliseconds(int ms) {
+    for (int i = 0; i < ms; ++i) {
+      lumette::testing::advance_clock(1);
       Pump();
     }
   }
+  // Lets `count` tenths of a second pass: a running view timer ticks ten
+  // times a second, so once in each.
+  static void Ticks(int count) { Milliseconds(count * 100); }
   void Command(UINT id) {
     SendMessageW(frame, WM_COMMAND, MAKEWPARAM(id, 0), 0);
     Pump();
@@ -174,6 +177,9 @@ inline Texels ReadTexture(HWND view, UINT texture) {
   InViewContext in(view);
   if (!in.ok() || !glIsTexture(texture)) return t;
   glBindTexture(GL_TEXTURE_2D, texture);
+  GLint bound = 0;
+  glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
+  if (bound != static_cast<GLint>(texture)) return t;  // not a 2D texture
   glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &t.width);
   glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_HEIGHT, &t.height);
   std::vector<std::uint8_t> bytes(static_cast<std::size_t>(t.width) * t.height * 3);

@@ -3,6 +3,7 @@
 // ticks arrive and a dropped picture shows, until Exit ends it with 0.
 #include <stdlib.h>
 
+#include <array>
 #include <memory>
 
 #include "app/app_support.h"
@@ -22,7 +23,9 @@ struct ScriptRun {
   HWND view = nullptr;
   int script_ticks = 0;
   float xrot_seen = 0;
-  std::uint32_t centre_seen = 0;
+  // Around the centre of the view: top left, top right, bottom left, bottom
+  // right.
+  std::array<std::uint32_t, 4> quadrants_seen{};
   RECT frame_rect{}, desktop{};
 };
 ScriptRun* g_run = nullptr;
@@ -44,9 +47,13 @@ void CALLBACK Script(HWND frame, UINT, UINT_PTR, DWORD) {
   const bool done = data && data->xrot >= 3.0f;
   if (done) {
     run.xrot_seen = data->xrot;
+    // The cube has turned a few degrees: its front face still covers these,
+    // a tenth of the view's height from the centre each way.
     RECT r;
     GetWindowRect(run.view, &r);
-    run.centre_seen = FrontPixel(run.view, (r.right - r.left) / 2, (r.bottom - r.top) / 2);
+    const int cx = (r.right - r.left) / 2, cy = (r.bottom - r.top) / 2, d = (r.bottom - r.top) / 10;
+    run.quadrants_seen = {FrontPixel(run.view, cx - d, cy + d), FrontPixel(run.view, cx + d, cy + d),
+                          FrontPixel(run.view, cx - d, cy - d), FrontPixel(run.view, cx + d, cy - d)};
   }
   if (done || run.script_ticks > 200) {
     KillTimer(frame, 1);
@@ -85,7 +92,9 @@ TEST(DesktopTest, ProgramRunsOnTheQtBackendUntilExit) {
   EXPECT_EQ(result, 0);
   EXPECT_LE(run.script_ticks, 200) << "the view's timer never advanced it";
   EXPECT_GE(run.xrot_seen, 3.0f);
-  EXPECT_NE(run.centre_seen, kBlack) << "the dropped picture did not show";
+  // The dropped picture, upright on the front face.
+  EXPECT_EQ(run.quadrants_seen, (std::array<std::uint32_t, 4>{kBlue, kYellow, kRed, kGreen}))
+      << "the dropped picture did not show as it is";
   EXPECT_EQ(run.frame_rect.left, run.desktop.left + 50);
   EXPECT_EQ(run.frame_rect.bottom, run.desktop.bottom - 50);
   EXPECT_EQ(lt::live_windows(), 0u);

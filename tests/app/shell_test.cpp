@@ -88,7 +88,7 @@ struct MadeCase {
   bool own_class;  // registered by the program, with an icon, cursor and brush
   bool instance;   // the class names the module's instance
   const char16_t* caption;
-  DWORD style;     // every one of these bits
+  DWORD style;     // exactly these: the MDI client adds WS_CLIPSIBLINGS to its children
   DWORD ex_style;  // exactly these: a window that takes drops has WS_EX_ACCEPTFILES
 };
 
@@ -103,14 +103,14 @@ TEST_F(ShellTest, TheWindowsAreMadeFromTheirClassesWithTheirStyles) {
         WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN | WS_VSCROLL | WS_HSCROLL, 0}},
       {view,
        {"view", u"Lumette_Child", CS_HREDRAW | CS_VREDRAW, true, false, u"Lumette Client",
-        WS_CHILD | WS_VISIBLE | WS_OVERLAPPEDWINDOW, WS_EX_MDICHILD | WS_EX_ACCEPTFILES}},
+        WS_CHILD | WS_VISIBLE | WS_OVERLAPPEDWINDOW | WS_CLIPSIBLINGS, WS_EX_MDICHILD | WS_EX_ACCEPTFILES}},
   };
   for (const auto& [hwnd, c] : cases) {
     SCOPED_TRACE(c.what);
     const lumette::Window* w = lumette::window_of(hwnd);
     ASSERT_NE(w, nullptr);
     EXPECT_EQ(w->cls->name, c.class_name);
-    EXPECT_EQ(w->style & c.style, c.style);
+    EXPECT_EQ(w->style, c.style) << std::hex << "0x" << w->style << " instead of 0x" << c.style;
     EXPECT_EQ(w->ex_style, c.ex_style);
     WCHAR caption[64] = {};
     GetWindowTextW(hwnd, caption, 64);
@@ -150,9 +150,16 @@ TEST_F(ShellTest, NewWindowOpensAnEmptyViewListedInTheFileMenu) {
   EXPECT_EQ(Record(first)->texture, 0u);
   EXPECT_EQ(WindowList(frame).size(), 1u);
 
+  // A new view leaves those already open where they are.
+  MoveWindow(first, 7, 9, 210, 160, TRUE);
+  const RECT before = lumette::window_of(first)->rect;
   Command(IDM_NEW_WINDOW);
   HWND second = ActiveView();
   EXPECT_NE(second, first);
+  const RECT after = lumette::window_of(first)->rect;
+  EXPECT_TRUE(after.left == before.left && after.top == before.top && after.right == before.right &&
+              after.bottom == before.bottom)
+      << "a new view moved the first one";
   const std::vector<UINT> list = WindowList(frame);
   // The window list counts up from 50000.
   ASSERT_EQ(list, (std::vector<UINT>{50000, 50001}));
@@ -215,6 +222,12 @@ TEST_F(ShellTest, TileAndCascadeArrangeTheViewsInsideTheClient) {
     }
   }
   EXPECT_EQ(covered, area.right * area.bottom) << "tiled views should fill the client";
+  // Tiled vertically: in columns side by side, so of three views one stands
+  // alone in its column, the client's whole height, and none spans its width.
+  const auto full_height = [&](const RECT& r) { return r.top == 0 && r.bottom == area.bottom; };
+  const auto full_width = [&](const RECT& r) { return r.left == 0 && r.right == area.right; };
+  EXPECT_EQ(std::count_if(tiled.begin(), tiled.end(), full_height), 1);
+  EXPECT_EQ(std::count_if(tiled.begin(), tiled.end(), full_width), 0);
 
   Command(IDM_CASCADE);
   std::vector<RECT> cascaded = ViewRects(views);

@@ -53,6 +53,12 @@ TEST_F(TextureTest, LoaderUploadsTheRowsBottomFirstWhateverTheDepth) {
     const std::vector<std::uint32_t> px = Gradient(c.width, c.height);
     const std::string path = Bmp("p.bmp", c.width, c.height, px, c.bits);
     const std::size_t dcs = lt::live_dcs(), bitmaps = lt::live_bitmaps(), blocks = lt::live_heap_blocks();
+    {
+      // The loader sets the unpack alignment its rows need itself: a caller
+      // may have left the context at 1, which would skew rows 5 pixels wide.
+      InViewContext in(view);
+      glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    }
     const UINT texture = LoadBitmapTexture(Wide(path).c_str(), view, Record(view));
     ASSERT_NE(texture, 0u);
     EXPECT_EQ(lt::live_dcs(), dcs);
@@ -89,7 +95,7 @@ TEST(BitmapBufferSizeTest, RowsRaisedToFourPixelsFourBytesEachWithoutOverflow) {
         SizeCase{7, 0, true, 0}, SizeCase{9, 3, true, 144},
         SizeCase{32768, 32767, true, SIZE_T{32768} * 32767 * 4}, SizeCase{32768, 32768, false, 0},
         SizeCase{INT32_MAX, INT32_MAX, false, 0}, SizeCase{INT32_MAX, 1, false, 0}, SizeCase{-4, 4, false, 0},
-        SizeCase{4, -4, false, 0}}) {
+        SizeCase{4, -4, false, 0}, SizeCase{-4, 0, false, 0}, SizeCase{0, -4, false, 0}}) {
     SCOPED_TRACE(::testing::Message() << c.width << " x " << c.height);
     SIZE_T bytes = 12345;
     EXPECT_EQ(BitmapBufferSize(c.width, c.height, &bytes) != FALSE, c.fits);
@@ -247,6 +253,13 @@ TEST_F(TextureTest, DropOnTheFrameOpensANewViewForThePicture) {
   // A name that is not a bitmap's opens nothing.
   Drop(frame, {dir / "notes.txt"});
   EXPECT_EQ(ViewCount(), 3u);
+  // Nor does a picture whose view cannot be made (its record is refused),
+  // and the others keep theirs.
+  lt::fail_next_heap_allocs(1);
+  Drop(frame, {dir / "a.bmp"});
+  lt::fail_next_heap_allocs(0);
+  EXPECT_EQ(ViewCount(), 3u);
+  EXPECT_EQ(Record(a)->texture, ta);
   EXPECT_EQ(lt::live_drops(), 0u);
 }
 
@@ -300,6 +313,42 @@ TEST_F(LoadBitmapTest, DialogShowsTheBitmapFilterTitleAndPattern) {
   EXPECT_EQ(r.default_ext, u"BMP");
   EXPECT_EQ(r.owner, frame);
   EXPECT_EQ(r.flags, static_cast<DWORD>(OFN_FILEMUSTEXIST | OFN_LONGNAMES));
+}
+
+struct FilterCase {
+  std::size_t description;  // characters
+  bool fits;                // with "*.BMP" and the closing NULs in 400
+};
+
+// The filter list holds 400 characters: the description, NUL, "*.BMP", NUL
+// and two NULs more. A description that leaves room for the rest makes the
+// one pair; a longer one an empty list, and nothing is written past the
+// list (the sanitized build fills what each copy leaves of the room it is
+// told of, as the platform's debug runtime does, so a room too large shows).
+TEST_F(LoadBitmapTest, TheFilterListFitsItsBufferWhateverTheDescription) {
+  script.cancel = true;
+  for (const FilterCase c :
+       {FilterCase{1, true}, FilterCase{9, true}, FilterCase{390, true}, FilterCase{391, true},
+        FilterCase{392, false}, FilterCase{393, false}, FilterCase{394, false}, FilterCase{396, false},
+        FilterCase{398, false}, FilterCase{399, false}, FilterCase{400, false}, FilterCase{401, false},
+        FilterCase{1000, false}}) {
+    SCOPED_TRACE(::testing::Message() << "a description of " << c.description);
+    const std::u16string description(c.description, u'd');
+    WCHAR result[256];
+    DirtyTheStack();
+    EXPECT_EQ(ChooseFileToOpen(result, 256, description.c_str(), u"BMP", u"BMP FILE TO LOAD", frame), 0);
+    const lumette::FileDialogRequest& r = script.request;
+    if (c.fits) {
+      EXPECT_EQ(r.filter_block, description + std::u16string(u"\0*.BMP\0\0", 8));
+      ASSERT_EQ(r.filters.size(), 1u);
+      EXPECT_EQ(r.filters[0].first, description);
+      EXPECT_EQ(r.filters[0].second, u"*.BMP");
+    } else {
+      EXPECT_EQ(r.filter_block, std::u16string(1, u'\0'));
+      EXPECT_TRUE(r.filters.empty());
+    }
+    EXPECT_EQ(r.initial_name, u"*.BMP");
+  }
 }
 
 struct ChooseCase {

@@ -2,6 +2,7 @@
 // front image, the projection, the timer and the release at destruction.
 #include <GL/gl.h>
 #include <GL/glu.h>
+#include <dlfcn.h>
 
 #include <algorithm>
 #include <array>
@@ -10,9 +11,35 @@
 #include <vector>
 
 #include "app/app_support.h"
+#include "window/core.h"
 
 using namespace app_test;
 namespace lt = lumette::testing;
+
+namespace {
+
+// A call of glDeleteTextures: the names, the context current at the time,
+// and how many contexts were alive then.
+struct DeleteCall {
+  std::vector<GLuint> names;
+  HGLRC current;
+  std::size_t live_contexts;
+};
+// Where the calls go while a test watches them; null otherwise.
+std::vector<DeleteCall>* g_deletes = nullptr;
+
+}  // namespace
+
+// glDeleteTextures as the application calls it, watched on its way to
+// OpenGL's own.
+extern "C" void GLAPIENTRY glDeleteTextures(GLsizei n, const GLuint* textures) {
+  using Real = void(GLAPIENTRY*)(GLsizei, const GLuint*);
+  static const Real real = reinterpret_cast<Real>(dlsym(RTLD_NEXT, "glDeleteTextures"));
+  if (g_deletes)
+    g_deletes->push_back({std::vector<GLuint>(textures, textures + (n > 0 ? n : 0)), wglGetCurrentContext(),
+                          lt::live_gl_contexts()});
+  real(n, textures);
+}
 
 namespace {
 
@@ -49,6 +76,35 @@ TEST_F(ViewTest, CreationLeavesARecordWithAContextAndNoTexture) {
   WCHAR caption[64];
   GetWindowTextW(view, caption, 64);
   EXPECT_EQ(std::u16string(caption), u"Lumette Client");
+
+  // What the view asks of the platform: a format drawn by OpenGL to the
+  // window, double-buffered, RGBA of 32 bits, a depth buffer of 24 bits and
+  // a stencil of 8, no auxiliary buffers, on the main plane; the record's
+  // size and version 1, as the platform reads them.
+  const PIXELFORMATDESCRIPTOR asked = lt::last_pixel_format_request();
+  EXPECT_EQ(asked.nSize, sizeof(PIXELFORMATDESCRIPTOR));
+  EXPECT_EQ(asked.nVersion, 1);
+  EXPECT_EQ(asked.dwFlags, static_cast<DWORD>(PFD_DRAW_TO_WINDOW | PFD_SUPPORT_OPENGL | PFD_DOUBLEBUFFER));
+  EXPECT_EQ(asked.iPixelType, PFD_TYPE_RGBA);
+  EXPECT_EQ(asked.cColorBits, 32);
+  EXPECT_EQ(asked.cDepthBits, 24);
+  EXPECT_EQ(asked.cStencilBits, 8);
+  EXPECT_EQ(asked.cAuxBuffers, 0);
+  EXPECT_EQ(asked.iLayerType, PFD_MAIN_PLANE);
+  // What it got: RGBA of 8 bits a channel, a depth buffer of 24 bits and a
+  // stencil of 8, double-buffered, drawn by OpenGL to the window.
+  HDC dc = GetDC(view);
+  PIXELFORMATDESCRIPTOR pfd = {};
+  ASSERT_NE(DescribePixelFormat(dc, GetPixelFormat(dc), sizeof pfd, &pfd), 0);
+  ReleaseDC(view, dc);
+  EXPECT_EQ(pfd.iPixelType, PFD_TYPE_RGBA);
+  EXPECT_EQ(pfd.dwFlags & (PFD_DRAW_TO_WINDOW | PFD_SUPPORT_OPENGL | PFD_DOUBLEBUFFER),
+            static_cast<DWORD>(PFD_DRAW_TO_WINDOW | PFD_SUPPORT_OPENGL | PFD_DOUBLEBUFFER));
+  EXPECT_GE(pfd.cRedBits, 8);
+  EXPECT_GE(pfd.cGreenBits, 8);
+  EXPECT_GE(pfd.cBlueBits, 8);
+  EXPECT_GE(pfd.cDepthBits, 24);
+  EXPECT_GE(pfd.cStencilBits, 8);
 
   // The projection is set from the start, before any move or resize: the
   // viewport is the outer size.
@@ -102,7 +158,7 @@ TEST_F(ViewTest, TheContextKeepsTheSceneStateFromCreationOn) {
 // The record is the one heap block a view holds: made at creation, freed at
 // destruction, whatever came and went in between.
 TEST_F(ViewTest, TheRecordIsTheViewsOneHeapBlockFromCreationToDestruction) {
-  const std::size_t blocks = lt::live_heap_blocks();
+  const std::size_t blocks = lt::live_heap_blocks(), unserialized = lt::unserialized_heap_calls();
   HWND view = CreateViewWindow();
   ASSERT_NE(view, nullptr);
   EXPECT_EQ(lt::live_heap_blocks(), blocks + 1);
@@ -113,6 +169,9 @@ TEST_F(ViewTest, TheRecordIsTheViewsOneHeapBlockFromCreationToDestruction) {
   EXPECT_EQ(lt::live_heap_blocks(), blocks + 1);
   DestroyWindow(view);
   EXPECT_EQ(lt::live_heap_blocks(), blocks) << "the record outlived its view";
+  // The record and the loader's buffer come from the process heap, which
+  // threads of the system share: never without serialisation.
+  EXPECT_EQ(lt::unserialized_heap_calls(), unserialized) << "HEAP_NO_SERIALIZE on the process heap";
 
   // A view that cannot have its record keeps nothing either.
   lt::fail_next_heap_allocs(1);
@@ -517,8 +576,30 @@ TEST_F(ViewTest, ViewportAndProjectionFollowTheOuterSize) {
   }
 }
 
+// The size and move notifications a view gets, counted by a watcher of its
+// messages.
+HWND g_watched = nullptr;
+int g_sizes = 0, g_moves = 0;
+void CountSizesAndMoves(HWND hwnd, UINT message, WPARAM, LPARAM) {
+  if (hwnd != g_watched) return;
+  if (message == WM_SIZE) ++g_sizes;
+  if (message == WM_MOVE) ++g_moves;
+}
+
 TEST_F(ViewTest, MovingKeepsTheProjectionResizingRedoesItAndRepaints) {
   HWND view = OpenView();
+  // The default processing of a change of place or size, which the view
+  // hands it on to, sends the size and move notifications.
+  g_watched = view;
+  g_sizes = g_moves = 0;
+  lumette::core::set_message_observer(CountSizesAndMoves);
+  SetWindowPos(view, NULL, 30, 20, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+  SetWindowPos(view, NULL, 0, 0, 250, 200, SWP_NOMOVE | SWP_NOZORDER);
+  Pump();
+  lumette::core::set_message_observer(nullptr);
+  EXPECT_EQ(g_moves, 1) << "no WM_MOVE for a move";
+  EXPECT_EQ(g_sizes, 1) << "no WM_SIZE for a resize";
+
   auto mark_projection = [&] {
     InViewContext in(view);
     glMatrixMode(GL_PROJECTION);
@@ -569,6 +650,30 @@ TEST_F(ViewTest, TimersTurnEachViewByItsOwnTicks) {
   EXPECT_EQ(ShownQuadrants(a), ExpectedQuadrants(90, 90, &face));
 }
 
+struct TimerStep {
+  int ms;        // since Start Timer
+  float turned;  // degrees about each axis by then
+};
+
+// The view's timer has the identifier 1 and ticks every 100 ms: ten ticks
+// in a second, the first at 100 ms and none before.
+TEST_F(ViewTest, TheTimerIsNumberOneAndTicksEveryHundredMilliseconds) {
+  HWND view = OpenView();
+  Command(IDM_START_TIMER);
+  int now = 0;
+  for (const TimerStep step :
+       {TimerStep{50, 0}, TimerStep{99, 0}, TimerStep{100, 1}, TimerStep{101, 1}, TimerStep{199, 1},
+        TimerStep{200, 2}, TimerStep{999, 9}, TimerStep{1000, 10}}) {
+    Milliseconds(step.ms - now);
+    now = step.ms;
+    EXPECT_EQ(Record(view)->xrot, step.turned) << "at " << step.ms << " ms";
+    EXPECT_EQ(Record(view)->yrot, step.turned) << "at " << step.ms << " ms";
+  }
+  EXPECT_TRUE(KillTimer(view, 1)) << "the view's timer is not number 1";
+  Ticks(3);
+  EXPECT_EQ(Record(view)->xrot, 10.0f);
+}
+
 // The angles stay in [0, 360), so the cube keeps turning however long the
 // timer runs: a float that only grows stops changing at 2^24.
 TEST_F(ViewTest, AnglesWrapAtAWholeTurnAndNeverStop) {
@@ -611,15 +716,26 @@ TEST_F(ViewTest, DestroyReleasesTextureInItsOwnContextThenContextAndRecord) {
   ASSERT_EQ(Record(a)->texture, texture_b) << "each context names its textures on its own";
   const std::size_t contexts = lt::live_gl_contexts(), dcs = lt::live_dcs();
 
+  const HGLRC context_a = Record(a)->hRC;
+  const std::size_t blocks = lt::live_heap_blocks();
+
   // With b's context current, destroying a must delete a's texture in a's
-  // context: the same name in b's stays.
+  // context while that still exists, then the context, then the record:
+  // the same name in b's stays.
   InvalidateRect(b, NULL, FALSE);
   Pump();
+  std::vector<DeleteCall> deletes;
+  g_deletes = &deletes;
   DestroyWindow(a);
+  g_deletes = nullptr;
+  ASSERT_EQ(deletes.size(), 1u) << "a's texture was not deleted";
+  EXPECT_EQ(deletes[0].names, std::vector<GLuint>{texture_b});
+  EXPECT_EQ(deletes[0].current, context_a) << "a's texture was deleted outside a's context";
+  EXPECT_EQ(deletes[0].live_contexts, contexts) << "a's texture was deleted after its context";
   EXPECT_EQ(lt::live_gl_contexts(), contexts - 1);
+  EXPECT_EQ(lt::live_heap_blocks(), blocks - 1) << "a's record was not freed";
   EXPECT_EQ(lt::live_dcs(), dcs);
   EXPECT_FALSE(IsWindow(a));
-  EXPECT_EQ(GetPropW(a, szRecordProperty), nullptr);
   EXPECT_TRUE(IsTextureIn(b, texture_b)) << "a's destruction deleted a texture of b";
   EXPECT_EQ(ReadTexture(b, texture_b).rgb, BottomFirst(2, 2, kQuadrants));
 }
@@ -629,9 +745,14 @@ TEST_F(ViewTest, DestroySkipsWhatTheViewDoesNotHold) {
   HWND no_context = OpenView();
   wglDeleteContext(Record(no_context)->hRC);
   Record(no_context)->hRC = NULL;
-  const std::size_t contexts = lt::live_gl_contexts();
+  const std::size_t contexts = lt::live_gl_contexts(), blocks = lt::live_heap_blocks();
+  std::vector<DeleteCall> deletes;
+  g_deletes = &deletes;
   DestroyWindow(no_texture);
   DestroyWindow(no_context);
+  g_deletes = nullptr;
+  EXPECT_TRUE(deletes.empty()) << "a texture was deleted where there was none";
+  EXPECT_EQ(lt::live_heap_blocks(), blocks - 2) << "a record was not freed";
   EXPECT_EQ(lt::live_gl_contexts(), contexts - 1);
   EXPECT_EQ(lt::live_dcs(), 0u);
   EXPECT_EQ(ViewCount(), 0u);

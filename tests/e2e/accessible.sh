@@ -21,14 +21,28 @@ lumette=$1
 XD_SCRATCH=1
 xd_begin "$(mktemp -d /tmp/lumette-e2e-accessible-XXXXXX)"
 work=$XD_WORK
+# The accessibility bus, its launcher started here (and stopped at the
+# end), and its registry answering before the program starts: Qt's bridge
+# waits for the registry at start-up.
 /usr/libexec/at-spi-bus-launcher --launch-immediately >"$work/a11y-bus.log" 2>&1 &
 bus=$!
-trap 'kill "$bus" 2>/dev/null; wait "$bus" 2>/dev/null; xd_cleanup' EXIT
-bus_up() {
-  kill -0 "$bus" 2>/dev/null || skip "the accessibility bus did not start: $(tail -1 "$work/a11y-bus.log")"
-  dbus-send --session --print-reply --dest=org.a11y.Bus /org/a11y/bus org.a11y.Bus.GetAddress >/dev/null 2>&1
+a11y_cleanup() {
+  local status=$?
+  kill "$bus" 2>/dev/null
+  wait "$bus" 2>/dev/null
+  (exit "$status")
+  xd_cleanup
 }
-xd_until 10 bus_up || skip "no accessibility bus answered on the private session"
+trap a11y_cleanup EXIT
+# (Asked without starting one: a second launcher would race this one.)
+bus_owned() {
+  kill -0 "$bus" 2>/dev/null || skip "the accessibility bus did not start: $(tail -1 "$work/a11y-bus.log")"
+  dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus \
+    org.freedesktop.DBus.NameHasOwner string:org.a11y.Bus 2>/dev/null | grep -q 'boolean true'
+}
+xd_until 20 bus_owned || skip "no accessibility bus came up on the private session"
+timeout 30 /usr/bin/python3 -c 'import pyatspi; pyatspi.Registry.getDesktop(0).childCount' >>"$work/a11y-bus.log" 2>&1 ||
+  skip "the accessibility registry did not answer: $(tail -1 "$work/a11y-bus.log")"
 # Accessibility switched on as a screen reader switches it on.
 dbus-send --session --print-reply --dest=org.a11y.Bus /org/a11y/bus org.freedesktop.DBus.Properties.Set \
   string:org.a11y.Status string:IsEnabled variant:boolean:true >/dev/null ||

@@ -7,7 +7,8 @@ views: the application "lumette" holds one frame, "Lumette Example", whose
 children are its menu bar and the MDI area (a layered pane), nothing
 unnamed between; the area holds N frames named "Lumette Client", described
 "Window K of N" in the order of the window list, view MINIMISED (1-based)
-also ", minimised"; exactly one of them, view ACTIVE, is marked active.
+also ", minimised"; exactly one of them, view ACTIVE, is marked active;
+each holds the canvas it draws in.
 
 list: the "Select Window" dialog lists "1 Lumette Client" to "N Lumette
 Client".
@@ -63,6 +64,9 @@ def check_views(n, minimised, active_view):
     for v in views:
         if "focusable" not in states(v):
             return f"view {v.description} is not focusable"
+        inside = [c.getRoleName() for c in children(v)]
+        if inside != ["canvas"]:
+            return f"view {v.description} holds {inside}, not the canvas it draws in"
     return None
 
 

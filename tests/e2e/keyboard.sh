@@ -66,8 +66,16 @@ view_box() {
   XD_BOX="$((XD_FX + x - 1)) $((XD_MDI_TOP + y - 1)) $((XD_FX + x - 1 + w)) $((XD_MDI_TOP + y - 1 + h))"
 }
 box_is() { view_box && [ "$XD_BOX" = "$1" ]; }
+# The new view's box once it has settled: two readings apart agree (on a
+# busy machine the first frames can show the view before its final size).
+settled_box() {
+  view_box || return 1
+  local first=$XD_BOX
+  sleep 0.5
+  view_box && [ "$XD_BOX" = "$first" ]
+}
 xd_keys alt+w n
-xd_until 5 view_box || xd_fail "Alt+W, N opened no view"
+xd_until 10 settled_box || xd_fail "Alt+W, N opened no view"
 start=$XD_BOX
 read -r x0 y0 x1 y1 <<<"$start"
 # sysmenu KEYS...: Alt+-, then the keys in the menu.

@@ -12,6 +12,11 @@ lumette=$1
 XD_SCRATCH=1
 xd_begin "$(mktemp -d /tmp/lumette-e2e-standard-fds-XXXXXX)"
 work=$XD_WORK
+# The X server resets when its last client leaves, and refuses connections
+# while it does: one client stays connected from run to run.
+xprop -root -spy >/dev/null 2>&1 &
+keeper=$!
+trap 'status=$?; kill "$keeper" 2>/dev/null; (exit "$status"); xd_cleanup' EXIT
 
 for closed in 0 1 2 "0 1 2"; do
   # The descriptors not closed go to files; the closed ones are closed in

@@ -91,8 +91,9 @@ xdotool mousemove "$ax" "$ay" click 1
 kill -CONT "$XD_PID"
 within 10 views_are 2 || xd_fail "Ctrl+F4 and a click typed while stopped left $((XD_N - 2)) of three views, not 2"
 xd_shot "$work/left.png"
-xd_box "$work/left.png" "$XD_MAGENTA" >/dev/null && xd_box "$work/left.png" "$XD_RED" >/dev/null ||
+if ! xd_box "$work/left.png" "$XD_MAGENTA" >/dev/null || ! xd_box "$work/left.png" "$XD_RED" >/dev/null; then
   xd_fail "Ctrl+F4 closed a picture's view: the click on the arrow's view came first"
+fi
 # The click made the arrow's view active: the next Ctrl+F4 closes it.
 xd_keys ctrl+F4
 xd_wait_gone 5 "$XD_RED" || xd_fail "Ctrl+F4 after the click did not close the arrow's view"

@@ -79,9 +79,10 @@ TEST_F(FormatTest, ChoosePixelFormatMeetsEveryMinimumOrGivesZero) {
     EXPECT_GE(got.cAlphaBits, c.alpha) << c.name;
     EXPECT_GE(got.cDepthBits, c.depth) << c.name;
     EXPECT_GE(got.cStencilBits, c.stencil) << c.name;
-    // No alpha was asked for: no bits are spent on it.
+    // No alpha was asked for: none, unless the colour bits come in four
+    // parts (32 is RGBA, 8 bits each, as the platform's drivers read it).
     if (!c.alpha) {
-      EXPECT_EQ(got.cAlphaBits, 0) << c.name;
+      EXPECT_EQ(got.cAlphaBits, c.color == 32 ? 8 : 0) << c.name;
     }
   }
   EXPECT_EQ(ChoosePixelFormat(screen, nullptr), 0);

@@ -78,10 +78,11 @@ TEST_F(RenderTest, SwapBuffersPresentsOnlyWhatWasDrawnSinceTheLastSwap) {
   EXPECT_TRUE(all_pixels(hwnd, kBlue));
 
   // Still current: GL calls may have drawn without a word to the layer, so
-  // the surface is read again; it shows the same picture.
+  // the surface is read again; the swap left it as it was: the same picture.
   ASSERT_TRUE(swap(hwnd));
   EXPECT_TRUE(all_pixels(hwnd, kBlue));
   const std::uint64_t second = front(hwnd).serial;
+  EXPECT_GT(second, first);
   const int told = frames();
   // Released, nothing drawn: nothing to present.
   wglMakeCurrent(nullptr, nullptr);
@@ -128,18 +129,8 @@ TEST_F(RenderTest, SwapBuffersPresentsAFrameWhoseContextIsNoLongerCurrent) {
   }
 }
 
-// Frames are read out of a surface once another is made current, off the
-// thread that draws: each window still shows its own frame, the last one
-// swapped, whatever was drawn into it after.
-// The frames of windows let go of are read by one thread or by several at
-// once (as many as the machine's processors give): each window must show
-// its own last frame either way.
-class CopierThreads {
- public:
-  explicit CopierThreads(unsigned count) { lumette::testing::set_copier_threads(count); }
-  ~CopierThreads() { lumette::testing::set_copier_threads(0); }
-};
-
+// Windows drawn in turn, each frame swapped and then drawn over: each
+// window shows its own last frame swapped, whatever was drawn into it after.
 TEST_F(RenderTest, WindowsDrawnInTurnEachShowTheirLastSwappedFrame) {
   struct Frame {
     float r, g, b;
@@ -148,51 +139,40 @@ TEST_F(RenderTest, WindowsDrawnInTurnEachShowTheirLastSwappedFrame) {
   const Frame first[] = {{1, 0, 0, kRed}, {0, 1, 0, kGreen}, {0, 0, 1, kBlue}, {1, 1, 0, 0xffffff00u}};
   const Frame second[] = {
       {0, 1, 1, 0xff00ffffu}, {1, 0, 1, 0xffff00ffu}, {1, 1, 1, 0xffffffffu}, {0, 0, 0, 0xff000000u}};
-  for (unsigned threads : {1u, 4u}) {
-    SCOPED_TRACE(testing::Message() << threads << " copier threads");
-    CopierThreads copiers(threads);
-    HWND windows[4] = {};
-    HGLRC contexts[4] = {};
+  HWND windows[4] = {};
+  HGLRC contexts[4] = {};
+  for (int i = 0; i < 4; ++i) {
+    contexts[i] = gl_window(windows[i], 120 + 8 * i, 90);
+    ASSERT_NE(contexts[i], nullptr);
+  }
+  for (const Frame* round : {first, second})
     for (int i = 0; i < 4; ++i) {
-      contexts[i] = gl_window(windows[i], 120 + 8 * i, 90);
-      ASSERT_NE(contexts[i], nullptr);
+      clear(windows[i], contexts[i], round[i].r, round[i].g, round[i].b);
+      ASSERT_TRUE(swap(windows[i]));
     }
-    for (const Frame* round : {first, second})
-      for (int i = 0; i < 4; ++i) {
-        clear(windows[i], contexts[i], round[i].r, round[i].g, round[i].b);
-        ASSERT_TRUE(swap(windows[i]));
-      }
-    // Drawn into after its swap, once made current again: not shown.
-    clear(windows[1], contexts[1], 1, 0, 0);
-    clear(windows[2], contexts[2], 1, 0, 0);
-    wglMakeCurrent(nullptr, nullptr);
-    for (int i = 0; i < 4; ++i) {
-      SCOPED_TRACE(i);
-      EXPECT_EQ(front(windows[i]).width, client_size(windows[i]).cx);
-      EXPECT_TRUE(all_pixels(windows[i], second[i].xrgb));
-    }
-    // The next count takes effect with the next copier, which starts once
-    // no window has a surface.
-    for (HWND w : windows) ASSERT_TRUE(DestroyWindow(w));
+  // Drawn into after its swap, once made current again: not shown.
+  clear(windows[1], contexts[1], 1, 0, 0);
+  clear(windows[2], contexts[2], 1, 0, 0);
+  wglMakeCurrent(nullptr, nullptr);
+  for (int i = 0; i < 4; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(front(windows[i]).width, client_size(windows[i]).cx);
+    EXPECT_TRUE(all_pixels(windows[i], second[i].xrgb));
   }
 }
 
-TEST_F(RenderTest, AWindowClosedWhileItsFrameIsReadGoesCleanly) {
-  for (unsigned threads : {1u, 4u}) {
-    SCOPED_TRACE(testing::Message() << threads << " copier threads");
-    CopierThreads copiers(threads);
-    for (int round = 0; round < 3; ++round) {
-      HWND gone = nullptr, other = nullptr;
-      HGLRC rc_gone = gl_window(gone, 300, 200), rc_other = gl_window(other);
-      ASSERT_TRUE(rc_gone && rc_other);
-      clear(gone, rc_gone, 1, 0, 0);
-      ASSERT_TRUE(swap(gone));
-      clear(other, rc_other, 0, 1, 0);  // lets go of the first: its frame is read now
-      ASSERT_TRUE(DestroyWindow(gone));
-      ASSERT_TRUE(swap(other));
-      EXPECT_TRUE(all_pixels(other, kGreen));
-      ASSERT_TRUE(DestroyWindow(other));
-    }
+TEST_F(RenderTest, AWindowClosedRightAfterItsSwapGoesCleanly) {
+  for (int round = 0; round < 3; ++round) {
+    HWND gone = nullptr, other = nullptr;
+    HGLRC rc_gone = gl_window(gone, 300, 200), rc_other = gl_window(other);
+    ASSERT_TRUE(rc_gone && rc_other);
+    clear(gone, rc_gone, 1, 0, 0);
+    ASSERT_TRUE(swap(gone));
+    clear(other, rc_other, 0, 1, 0);
+    ASSERT_TRUE(DestroyWindow(gone));
+    ASSERT_TRUE(swap(other));
+    EXPECT_TRUE(all_pixels(other, kGreen));
+    ASSERT_TRUE(DestroyWindow(other));
   }
 }
 

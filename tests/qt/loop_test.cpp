@@ -1,6 +1,9 @@
 // GetMessageW waits in Qt's dispatcher: it sleeps until the next timer or
 // an event, and the front image is what the client widget shows.
+#include <GL/gl.h>
+
 #include <QImage>
+#include <QScreen>
 #include <QSemaphore>
 #include <QThreadPool>
 #include <QTimer>
@@ -179,6 +182,53 @@ TEST_F(Loop, AFrameOnItsWayIsShownOnceItArrives) {
     paints = 0;
   }
   shown->removeEventFilter(&counter);
+}
+
+// A program that swaps in a loop of its own, pumping no messages for a
+// while, still has its frames put on the screen (here the offscreen
+// platform's backing store), each as it is swapped after the first.
+TEST_F(Loop, FramesSwappedWithoutPumpingMessagesReachTheScreen) {
+  HWND view = child(u"View", 0, 0, 240, 180);
+  ASSERT_TRUE(view);
+  HDC dc = GetDC(view);
+  PIXELFORMATDESCRIPTOR pfd{};
+  pfd.nSize = sizeof pfd;
+  pfd.nVersion = 1;
+  pfd.dwFlags = PFD_DRAW_TO_WINDOW | PFD_SUPPORT_OPENGL | PFD_DOUBLEBUFFER;
+  pfd.iPixelType = PFD_TYPE_RGBA;
+  pfd.cColorBits = 32;
+  pfd.cDepthBits = 24;
+  ASSERT_TRUE(SetPixelFormat(dc, ChoosePixelFormat(dc, &pfd), &pfd));
+  HGLRC rc = wglCreateContext(dc);
+  ASSERT_TRUE(rc);
+  ASSERT_TRUE(wglMakeCurrent(dc, rc));
+  pump();
+  QWidget* shown = client_widget(view);
+  QWidget* top = shown->window();
+  const QPoint middle = shown->mapTo(top, QPoint(shown->width() / 2, shown->height() / 2));
+  auto on_screen = [&] {
+    return top->screen()->grabWindow(top->winId(), middle.x(), middle.y(), 1, 1).toImage().pixel(0, 0);
+  };
+  const struct {
+    float r, g, b;
+    QRgb rgb;
+  } frames[] = {
+      {1, 0, 0, 0xffff0000u}, {0, 1, 0, 0xff00ff00u}, {0, 0, 1, 0xff0000ffu}, {1, 1, 1, 0xffffffffu}};
+  const QRgb before = on_screen();
+  for (const auto& f : frames) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(40));  // the program's own work
+    glClearColor(f.r, f.g, f.b, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    ASSERT_TRUE(SwapBuffers(dc));
+    if (&f == frames) {
+      EXPECT_EQ(on_screen(), before) << "one swap alone is the loop's to show";
+      continue;
+    }
+    EXPECT_EQ(on_screen(), f.rgb) << "a frame swapped outside the message loop did not reach the screen";
+  }
+  wglMakeCurrent(nullptr, nullptr);
+  wglDeleteContext(rc);
+  ReleaseDC(view, dc);
 }
 
 TEST_F(Loop, APlainChildWindowIsAWidgetAtItsRect) {

@@ -1,5 +1,9 @@
 // The menu bar mirrors the model; the window list is rebuilt when its menu
 // shows; keys arrive as key messages and reach TranslateMDISysAccel.
+#include <QMouseEvent>
+#include <QTimer>
+#include <QToolButton>
+
 #include "fixture.h"
 
 namespace lumette::testqt {
@@ -269,6 +273,52 @@ TEST_F(SystemMenu, AltMinusOpensTheActiveViewsMenuWithItsEntriesEnabledAsItsStat
     EXPECT_TRUE(posted) << "Next posts SC_NEXTWINDOW to the view";
     ShowWindow(b, SW_RESTORE);
     pump();
+  }
+}
+
+}  // namespace
+}  // namespace lumette::testqt
+
+namespace lumette::testqt {
+namespace {
+
+// A click on a view's caption icon, or on the icon a maximised view leaves
+// in the menu bar, opens its system menu and returns at once: the core's
+// loop goes on while the menu is open. (A menu that ran a loop of its own
+// would only return when the guard below closes it.)
+TEST_F(SystemMenu, ItsIconOpensItWithoutHoldingTheLoop) {
+  HWND a = child(u"A");
+  for (bool maximised : {false, true}) {
+    SCOPED_TRACE(maximised);
+    if (maximised) {
+      ShowWindow(a, SW_MAXIMIZE);
+      pump();
+    }
+    QWidget* target = sub(a);
+    QPoint at = static_cast<qt::SubWindow*>(sub(a))->system_menu_icon().center();
+    if (maximised) {
+      target = bar()->cornerWidget(Qt::TopLeftCorner);
+      ASSERT_TRUE(target) << "no icon in the menu bar";
+      at = target->rect().center();
+    }
+    bool held = false;
+    QTimer guard;
+    guard.setSingleShot(true);
+    QObject::connect(&guard, &QTimer::timeout, [&] {
+      held = true;
+      if (QWidget* p = QApplication::activePopupWidget()) p->close();
+    });
+    guard.start(2000);
+    QMouseEvent press(QEvent::MouseButtonPress, at, target->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QApplication::sendEvent(target, &press);
+    guard.stop();
+    EXPECT_FALSE(held) << "the click ran a loop until the menu closed";
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    ASSERT_TRUE(menu) << "the click opened no menu";
+    EXPECT_EQ(menu->actions().value(0) ? menu->actions()[0]->text() : QString(), QStringLiteral("&Restore"));
+    menu->close();
+    QApplication::processEvents();
   }
 }
 

@@ -46,7 +46,7 @@ wait_prefix() {
 
 # Xvfb picks a free display and writes its number to the descriptor.
 exec 3>"$work/display"
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+Xvfb -displayfd 3 -noreset -screen 0 1024x768x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
 xvfb_pid=$!
 exec 3>&-
 for ((i = 0; i < 100; i++)); do

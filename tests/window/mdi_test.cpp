@@ -286,6 +286,7 @@ void post_ctrl_f4(HWND typed_into) {
 
 TEST_F(MdiTest, KeysTypedAheadGoToTheFocusOfTheirTurn) {
   std::vector<HWND> views;
+  views.reserve(5);
   for (int i = 0; i < 5; ++i) views.push_back(child());
   ASSERT_EQ(active(), views[4]);
   ASSERT_EQ(GetFocus(), views[4]);
@@ -516,6 +517,7 @@ TEST_F(MdiTest, MoveAndSizeFromTheKeyboard) {
 // paints nothing until it is restored.
 TEST_F(MdiTest, ChildrenUnderAMaximisedOrMinimisedOneDoNotPaint) {
   std::vector<HWND> kids;
+  kids.reserve(4);
   for (int i = 0; i < 4; ++i) kids.push_back(child());
   HWND top = kids.back();
   ShowWindow(top, SW_MAXIMIZE);

@@ -10,7 +10,9 @@ if ! command -v x86_64-w64-mingw32-g++ >/dev/null; then
   echo "skipped: no MinGW-w64 cross compiler (tools/deps.sh windows installs it)"
   exit 77
 fi
-cmake --preset windows -S "$source" -B "$binary" >/dev/null
+# LUMETTE_NO_WERROR=1 (make mutate) builds a change whose warnings would
+# stop the build, so that what the program then does can be tried.
+cmake --preset windows -S "$source" -B "$binary" ${LUMETTE_NO_WERROR:+--compile-no-warning-as-error} >/dev/null
 cmake --build "$binary"
 headers=$(x86_64-w64-mingw32-objdump -h "$binary/lumette.exe")
 # objdump names each section on a line of its own: " 1 .text  ..."
