@@ -5,14 +5,17 @@
 // quarters of the MDI area, cascaded), each gets a 64 x 64 picture and its
 // timer is started from the Timers menu. Prints one JSON object:
 //
-//   frames drawn a second by the slowest and the fastest view, its cube's
+//   frames drawn a second by the slowest and the fastest view that can be
+//   seen (and how many cannot: covered by others, they draw nothing), its cube's
 //   angle a second, CPU of the whole process (all threads) per frame drawn,
 //   resident and anonymous memory with the views open, and the anonymous
 //   memory before the first view and after every view was closed again.
 //
 //   bench_views [--views N] [--seconds S] [--warmup S] [--tile] [--still]
-//               [--exit-at before|closed]
+//               [--maximise] [--exit-at before|closed]
 //
+// --maximise maximises the last view opened over the others before
+// counting: they turn on, unseen.
 // --tile tiles the views after opening them, before counting: views opened
 // large and then made small. --still starts no timer (for memory alone).
 // --exit-at ends the process on the spot (no clean-up) before the first
@@ -36,6 +39,7 @@
 #include "texture/texture.h"
 #include "view/view.h"
 #include "win32.h"
+#include "window/core.h"
 #include "window/window.h"
 
 namespace {
@@ -91,7 +95,7 @@ ViewCount Count(HWND view) {
 int main(int argc, char** argv) {
   int views = 1;
   double seconds = 10, warmup = 2;
-  bool tile = false, still = false;
+  bool tile = false, still = false, maximise = false;
   std::string exit_at;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
@@ -99,6 +103,8 @@ int main(int argc, char** argv) {
       tile = true;
     else if (a == "--still")
       still = true;
+    else if (a == "--maximise")
+      maximise = true;
     else if (i + 1 < argc && a == "--exit-at")
       exit_at = argv[++i];
     else if (i + 1 < argc && a == "--views")
@@ -151,6 +157,7 @@ int main(int argc, char** argv) {
     RunLoop(frame, 1);  // what is pending, as between a user's clicks
   }
   if (tile) Command(frame, IDM_TILE);
+  if (maximise) SendMessageW(g_hwndMDIClient, WM_MDIMAXIMIZE, reinterpret_cast<WPARAM>(opened.back()), 0);
   RECT r{}, outer{}, area{}, screen{};
   GetClientRect(opened.back(), &r);
   client = SIZE{r.right, r.bottom};
@@ -167,15 +174,23 @@ int main(int argc, char** argv) {
   RunLoop(frame, static_cast<UINT>(seconds * 1000));
   const double wall = std::chrono::duration<double>(Clock::now() - t0).count();
   const double cpu = CpuSeconds() - cpu0;
+  // Frames a second count the views that can be seen: one wholly covered
+  // by others (or under a maximised one) draws nothing, by design.
   double min_fps = 1e9, max_fps = 0, min_angle = 1e9, max_angle = 0;
   long long frames = 0;
+  int hidden = 0;
   for (const ViewCount& s : start) {
     const ViewCount e = Count(s.hwnd);
     const double fps = double(e.serial - s.serial) / wall, angle = double(e.angle - s.angle) / wall;
     frames += static_cast<long long>(e.serial - s.serial);
-    min_fps = std::min(min_fps, fps), max_fps = std::max(max_fps, fps);
     min_angle = std::min(min_angle, angle), max_angle = std::max(max_angle, angle);
+    if (lumette::core::visible_region(s.hwnd).empty()) {
+      ++hidden;
+      continue;
+    }
+    min_fps = std::min(min_fps, fps), max_fps = std::max(max_fps, fps);
   }
+  if (hidden == static_cast<int>(start.size())) min_fps = 0;
   const bench::Memory open = bench::ReadMemory();
 
   // Closed as the MDI client closes them, then a moment for the desktop to
@@ -186,15 +201,16 @@ int main(int argc, char** argv) {
   if (exit_at == "closed") _exit(0);
 
   std::printf(
-      "{\"who\": \"lumette\", \"views\": %d, \"tiled\": %s, \"still\": %s, \"screen\": [%ld, %ld], "
+      "{\"who\": \"lumette\", \"views\": %d, \"tiled\": %s, \"still\": %s, \"maximised\": %s, \"screen\": "
+      "[%ld, %ld], "
       "\"area\": [%ld, %ld], \"outer\": [%ld, %ld], \"client\": [%ld, %ld], \"seconds\": %.2f, "
       "\"textured\": %s, \"min_fps\": %.3f, \"max_fps\": %.3f, \"min_angle_s\": %.3f, \"max_angle_s\": %.3f, "
-      "\"frames\": %lld, \"cpu_s\": %.3f, \"cpu_ms_per_frame\": %.3f, %s}\n",
-      views, tile ? "true" : "false", still ? "true" : "false", long(screen.right), long(screen.bottom),
-      long(area.right), long(area.bottom), long(outer.right - outer.left), long(outer.bottom - outer.top),
-      long(client.cx), long(client.cy), wall, textured ? "true" : "false", min_fps, max_fps, min_angle,
-      max_angle, frames, cpu, frames ? cpu * 1000.0 / double(frames) : 0.0,
-      bench::MemoryJson(before, open, after).c_str());
+      "\"hidden\": %d, \"frames\": %lld, \"cpu_s\": %.3f, \"cpu_ms_per_frame\": %.3f, %s}\n",
+      views, tile ? "true" : "false", still ? "true" : "false", maximise ? "true" : "false",
+      long(screen.right), long(screen.bottom), long(area.right), long(area.bottom),
+      long(outer.right - outer.left), long(outer.bottom - outer.top), long(client.cx), long(client.cy), wall,
+      textured ? "true" : "false", min_fps, max_fps, min_angle, max_angle, hidden, frames, cpu,
+      frames ? cpu * 1000.0 / double(frames) : 0.0, bench::MemoryJson(before, open, after).c_str());
 
   DestroyWindow(frame);
   lumette::qt::stop();

@@ -27,6 +27,7 @@ import os
 import random
 import shutil
 import signal
+import struct
 import subprocess
 import sys
 import tempfile
@@ -93,9 +94,11 @@ class Bench:
         if self.short:
             self.reps, self.gb_min_time, self.startup_rounds, self.idle_s = 3, "0.1", 5, 5
             self.view_reps, self.view_s, self.view_warmup = 3, 3, 1
+            self.decode_reps = 5
         else:
             self.reps, self.gb_min_time, self.startup_rounds, self.idle_s = 5, "0.3", 11, 10
             self.view_reps, self.view_s, self.view_warmup = 3, 8, 2
+            self.decode_reps = 11
         self.work = tempfile.mkdtemp(prefix="lumette-bench-", dir="/tmp")
         self.xvfbs = []  # the private X servers started here
         self.failed = False
@@ -233,16 +236,88 @@ class Bench:
 
     def decode(self):
         progress("bitmap decode (bench_bmp)")
+        self.section_load("decode")
         result = self.run_gb("bench_bmp", f"--benchmark_min_time={self.gb_min_time}")
         if not result:
-            self.missing("decode 4096x4096", "< 1 x stb_image", "bench_bmp did not run")
+            self.missing("decode 4096x4096", "<= 0.5 x stb_image", "bench_bmp did not run")
+        else:
+            self.gb_row("decode 4096x4096 24-bit to 24-bit rows, in-process", result, "bmp", "BM_Lumette_24bit",
+                        "BM_Stb_24bit", "stb_image", "0.5")
+            self.gb_row("  same, against memcpy of the decoded bytes", result, "bmp", "BM_Lumette_24bit",
+                        "BM_Memcpy_24bit", "memcpy", "1.5")
+            self.gb_row("decode 4096x4096 8-bit palette to 24-bit rows, in-process", result, "bmp",
+                        "BM_Lumette_8bit", "BM_Stb_8bit", "stb_image", "0.5")
+        self.decode_processes()
+
+    @staticmethod
+    def write_picture(bits, path, side=4096):
+        """A side x side bitmap of `bits` (24, or 8 with a palette), gradients in it."""
+        stride = (side * bits // 8 + 3) // 4 * 4
+        palette = b""
+        if bits == 8:
+            palette = b"".join(struct.pack("<I", i | (255 - i) << 8 | (i * 7 & 0xFF) << 16) for i in range(256))
+        offset = 14 + 40 + len(palette)
+        head = b"BM" + struct.pack("<IHHI", offset + stride * side, 0, 0, offset)
+        head += struct.pack("<IiiHHIIiiII", 40, side, side, 1, bits, 0, 0, 0, 0, 256 if bits == 8 else 0, 0)
+        ramp = bytes(x & 0xFF for x in range(stride + 256))
+        with open(path, "wb") as f:
+            f.write(head + palette)
+            for y in range(side):
+                start = (y * 7) & 0xFF
+                f.write(ramp[start:start + stride])
+
+    @staticmethod
+    def time_process(command):
+        """(exit status, wall s, cpu s, peak resident KiB) of one run, its
+        output thrown away."""
+        start = time.monotonic()
+        with open(os.devnull, "wb") as sink:
+            child = subprocess.Popen(command, stdin=subprocess.DEVNULL, stdout=sink, stderr=subprocess.DEVNULL)
+            _, status, usage = os.wait4(child.pid, 0)
+        wall = time.monotonic() - start
+        return os.waitstatus_to_exitcode(status), wall, usage.ru_utime + usage.ru_stime, usage.ru_maxrss
+
+    def decode_processes(self):
+        """bmpdump against the same job done with stb_image (stb_dump), whole
+        processes, each writing the picture as a PPM to /dev/null."""
+        if not self.built("bmpdump", "stb_dump"):
+            self.missing("bmpdump against stb_dump", "<= 0.5 x", "bmpdump or stb_dump is not built")
             return
-        self.gb_row("decode 4096x4096 24-bit to 24-bit rows", result, "bmp", "BM_Lumette_24bit", "BM_Stb_24bit",
-                    "stb_image", "1")
-        self.gb_row("  same, against memcpy of the file", result, "bmp", "BM_Lumette_24bit", "BM_Memcpy_24bit",
-                    "memcpy", "3")
-        self.gb_row("decode 4096x4096 8-bit palette to 24-bit rows", result, "bmp", "BM_Lumette_8bit",
-                    "BM_Stb_8bit", "stb_image", "1")
+        progress(f"bmpdump against stb_dump, whole processes, {self.decode_reps} rounds a picture")
+        for bits in (24, 8):
+            path = os.path.join(self.work, f"picture{bits}.bmp")
+            self.write_picture(bits, path)
+            runs = {"lumette": [], "stb": []}
+            commands = {"lumette": [self.program("bmpdump"), path], "stb": [self.program("stb_dump"), path]}
+            failed = None
+            for rep in range(self.decode_reps):
+                for who in random.sample(sorted(commands), 2):
+                    code, wall, cpu, peak = self.time_process(commands[who])
+                    if code != 0:
+                        failed = f"{who} exited with {code}"
+                        break
+                    runs[who].append((rep, wall, peak))
+                    self.raw.append(compact({"probe": "dump", "bits": bits, "who": who, "rep": rep, "wall_s": wall,
+                                             "cpu_s": cpu, "peak_kib": peak}))
+                if failed:
+                    break
+            os.unlink(path)
+            if failed:
+                self.missing(f"bmpdump, {bits}-bit picture", "<= 0.5 x", failed)
+                continue
+            for k, label, unit, fmt, scale, goal in (
+                    (1, f"bmpdump 4096x4096 {bits}-bit to PPM, whole process, wall", "s", "%.3f", 1, 0.5),
+                    (2, "  same, peak resident memory", "MiB", "%.1f", 1 / 1024, 1.0)):
+                a = [(r[0], r[k] * scale) for r in runs["lumette"]]
+                b = [(r[0], r[k] * scale) for r in runs["stb"]]
+                ratio = stats(ratios(a, b))
+                self.row(label, f"{spread(stats(v for _, v in a), fmt)} {unit}",
+                         f"stb_dump {spread(stats(v for _, v in b), fmt)} {unit}",
+                         f"{spread(ratio, '%.3f' if k == 2 else '%.2f')} x", f"<= {goal} x",
+                         judge(ratio, "at_most", goal))
+
+    def section_load(self, section):
+        self.notes.append(f"load average as {section} began: {load()}")
 
     def frame(self):
         progress("one frame (bench_frame)")
@@ -359,13 +434,15 @@ class Bench:
     # and tiled, for the memory of views opened large and made small, beside
     # views opened at that small size to begin with (a screen whose default
     # view is the tiled size).
-    def view_run(self, who, display, rep, scene, *args):
-        """One run; its JSON object kept."""
+    def view_run(self, who, display, rep, scene, *args, pin=None):
+        """One run; its JSON object kept. `pin`: the processors to keep it
+        on (taskset -c), as "0,1"."""
         program = self.program("bench_views" if who == "lumette" else "qt_peer")
+        prefix = ["taskset", "-c", pin] if pin else []
         with open(self.err_file("views.err"), "a") as err:
             try:
                 done = subprocess.run(
-                    [program, "--seconds", str(self.view_s), "--warmup", str(self.view_warmup), *args],
+                    [*prefix, program, "--seconds", str(self.view_s), "--warmup", str(self.view_warmup), *args],
                     stdout=subprocess.PIPE, stderr=err, text=True, env=dict(self.env, DISPLAY=display), timeout=900)
             except subprocess.TimeoutExpired:
                 return
@@ -393,10 +470,10 @@ class Bench:
                  f"Qt peer {spread(stats(x / divisor for _, x in b), fmt)} {unit}", f"{spread(r, '%.2f')} x",
                  f"<= {goal} x" if views == 64 else "(reference)", judge(r, "at_most", goal) if views == 64 else "-")
 
-    def interleaved(self, display, scene, who_list, *args):
+    def interleaved(self, display, scene, who_list, *args, pin=None):
         for i in range(self.view_reps):
             for who in random.sample(who_list, len(who_list)):
-                self.view_run(who, display, i, scene, *args)
+                self.view_run(who, display, i, scene, *args, pin=pin)
 
     def views_section(self):
         if not self.built("bench_views", "qt_peer"):
@@ -420,6 +497,9 @@ class Bench:
                 continue
             first = self.first_view(scene)
             label = f"{views} view{'' if views == 1 else 's'} of {first['client'][0]}x{first['client'][1]}"
+            hidden = first.get("hidden", 0)
+            if hidden:
+                label += f" ({hidden} wholly covered, not drawn)"
             ours, theirs = stats(x for _, x in ours), stats(x for _, x in theirs)
             self.row(f"frames drawn a second, slowest view, {label}", spread(ours, "%.2f"),
                      f"Qt peer {spread(theirs, '%.2f')}", "-", ">= 9.5", judge(ours, "at_least", 9.5))
@@ -448,7 +528,66 @@ class Bench:
                 f"memory kept after closing {views} view(s): RssAnon {spread(kept, '%.1f')} MiB above its figure "
                 "before the first view, of which the rest are pages of the GL driver's libraries (mapped from their "
                 "files) written to when the first context loaded them")
+        self.maximised(display)
+        self.two_cores(display)
         self.tiled()
+
+    def maximised(self, display):
+        """One view maximised over 63 others, every timer running, against one
+        view alone, maximised too (the same frames to draw): the hidden views
+        cost only their ticks."""
+        progress(f"64 views, one maximised over the others, against one view alone, {self.view_reps} rounds")
+        self.section_load("the maximised view")
+        for i in range(self.view_reps):
+            for which in random.sample(["alone", "maximised"], 2):
+                if which == "alone":
+                    self.view_run("lumette", display, i, "alone-1", "--views", "1", "--maximise")
+                else:
+                    self.view_run("lumette", display, i, "maximised-64", "--views", "64", "--maximise")
+        a = self.view_values("lumette", "maximised-64", lambda v: v["cpu_s"] / v["seconds"] * 100)
+        b = self.view_values("lumette", "alone-1", lambda v: v["cpu_s"] / v["seconds"] * 100)
+        r = stats(ratios(a, b))
+        if not r:
+            self.missing("64 views, one maximised", "<= 1.5 x", f"bench_views failed: {self.tail_of('views.err', 3)}")
+            return
+        self.row("CPU, 64 views turning, one maximised over the others", f"{spread(stats(v for _, v in a), '%.1f')} %",
+                 f"1 view alone, maximised {spread(stats(v for _, v in b), '%.1f')} %", f"{spread(r, '%.2f')} x", "<= 1.5 x",
+                 judge(r, "at_most", 1.5))
+        angle = stats(x for _, x in self.view_values("lumette", "maximised-64", lambda v: v["min_angle_s"]))
+        self.row("  cube's angle a second, slowest view (a hidden one)", spread(angle, "%.2f"), "-", "-",
+                 "10.0 +- 0.1", judge(angle, "within", 9.9, 10.1))
+
+    def two_cores(self, display):
+        """16 and 64 views with both programs kept on processors 0 and 1."""
+        for views in (16, 64):
+            scene = f"two-cores-{views}"
+            progress(f"{views} views on two cores (taskset -c 0,1), {self.view_reps} rounds of Lumette and the Qt peer")
+            self.section_load(f"{views} views on two cores")
+            self.interleaved(display, scene, ["lumette", "peer"], "--views", str(views), pin="0,1")
+            ours = self.view_values("lumette", scene, lambda v: v["min_fps"])
+            theirs = self.view_values("peer", scene, lambda v: v["min_fps"])
+            if not ours or not theirs:
+                self.missing(f"{views} views on two cores", "-",
+                             f"bench_views or qt_peer failed: {self.tail_of('views.err', 3)}")
+                continue
+            angle = stats(x for _, x in self.view_values("lumette", scene, lambda v: v["min_angle_s"]))
+            peer_angle = stats(x for _, x in self.view_values("peer", scene, lambda v: v["min_angle_s"]))
+            if views == 16:
+                self.row(f"cube's angle a second, slowest view, {views} views on two cores", spread(angle, "%.2f"),
+                         f"Qt peer {spread(peer_angle, '%.2f')}", "-", "10.0 +- 0.1",
+                         judge(angle, "within", 9.9, 10.1))
+            else:
+                r = stats(ratios(ours, theirs))
+                self.row(f"frames drawn a second, slowest view, {views} views on two cores",
+                         spread(stats(x for _, x in ours), "%.2f"), f"Qt peer {spread(stats(x for _, x in theirs), '%.2f')}",
+                         f"{spread(r, '%.2f')} x", "> 1 x (ahead)", judge(r, "at_least", 1.0001))
+                self.row("  cube's angle a second, slowest view", spread(angle, "%.2f"),
+                         f"Qt peer {spread(peer_angle, '%.2f')}", "-", "(reference)", "-")
+            a = self.view_values("lumette", scene, lambda v: v["cpu_ms_per_frame"])
+            b = self.view_values("peer", scene, lambda v: v["cpu_ms_per_frame"])
+            self.row("  CPU per frame drawn, all threads", f"{spread(stats(x for _, x in a), '%.1f')} ms",
+                     f"Qt peer {spread(stats(x for _, x in b), '%.1f')} ms", f"{spread(stats(ratios(a, b)), '%.2f')} x",
+                     "(reference)", "-")
 
     def tiled(self):
         # Views opened on a large screen, then tiled.
@@ -556,15 +695,19 @@ class Bench:
         if self.wanted("decode"):
             self.decode()
         if self.wanted("frame"):
+            self.section_load("frame")
             self.frame()
         if self.wanted("startup") or self.wanted("idle"):
+            self.section_load("start-up and wake-ups")
             self.startup_and_idle()
         if self.wanted("views"):
+            self.section_load("the views")
             self.views_section()
             self.raw.extend(compact(v) for v in self.views)
             self.notes.append("views: the slowest view's figure in each run; CPU is the whole process's, all threads "
                               "(the GL driver's too), over the frames all views drew")
         if self.wanted("memory"):
+            self.section_load("memory")
             self.memory()
         self.table(load_before)
         if os.environ.get("LUMETTE_BENCH_JSON"):
