@@ -10,7 +10,8 @@
 #
 # A source that passed is not checked again until it, a header of the tree,
 # a .clang-tidy, its compile command or clang-tidy itself changes (stamps in
-# BUILD/tidy-passed/); --all checks everything regardless.
+# BUILD/tidy-passed/, or LUMETTE_TIDY_STAMPS, where CI keeps them outside the
+# tree); --all checks everything regardless.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${BUILD:-build}
@@ -18,7 +19,7 @@ jobs=${JOBS:-$(nproc)}
 if [ ! -f "$build/compile_commands.json" ]; then
   cmake --preset default >/dev/null
 fi
-stamps=$build/tidy-passed
+stamps=${LUMETTE_TIDY_STAMPS:-$build/tidy-passed}
 [ "${1:-}" = --all ] && rm -rf "$stamps"
 mkdir -p "$stamps"
 logs=$(mktemp -d)
