@@ -226,7 +226,7 @@ xd_measure() {
   XD_FX=$X XD_FY=$Y XD_FW=$WIDTH XD_FH=$HEIGHT
   # The MDI area's colour, from the frame's bottom right corner once it has
   # painted, and then the menu bar's height: the first row that has it.
-  xd_until 10 _xd_frame_painted || xd_fail "the frame did not paint its MDI area"
+  xd_until 20 _xd_frame_painted || xd_fail "the frame did not paint its MDI area"
   XD_MDI_TOP=$(convert "$XD_WORK/poll.png" -crop "1x$((XD_FH / 2))+$((XD_FX + XD_FW - 3))+$XD_FY" +repage \
     -fill black +opaque "rgb($XD_MDI_COLOUR)" -fill white -opaque "rgb($XD_MDI_COLOUR)" -format '%@' info: 2>/dev/null)
   XD_MDI_TOP=$((XD_FY + ${XD_MDI_TOP##*+}))
