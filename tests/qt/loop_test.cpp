@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "fixture.h"
+#include "gl/fixture.h"
 
 namespace lumette::testqt {
 namespace {
@@ -191,13 +192,7 @@ TEST_F(Loop, FramesSwappedWithoutPumpingMessagesReachTheScreen) {
   HWND view = child(u"View", 0, 0, 240, 180);
   ASSERT_TRUE(view);
   HDC dc = GetDC(view);
-  PIXELFORMATDESCRIPTOR pfd{};
-  pfd.nSize = sizeof pfd;
-  pfd.nVersion = 1;
-  pfd.dwFlags = PFD_DRAW_TO_WINDOW | PFD_SUPPORT_OPENGL | PFD_DOUBLEBUFFER;
-  pfd.iPixelType = PFD_TYPE_RGBA;
-  pfd.cColorBits = 32;
-  pfd.cDepthBits = 24;
+  const PIXELFORMATDESCRIPTOR pfd = gl_test::view_request();
   ASSERT_TRUE(SetPixelFormat(dc, ChoosePixelFormat(dc, &pfd), &pfd));
   HGLRC rc = wglCreateContext(dc);
   ASSERT_TRUE(rc);

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "support/pump.h"
 #include "testing.h"
 #include "win32.h"
 
@@ -88,15 +89,7 @@ class PlatformTest : public ::testing::Test {
   }
 
   // Dispatches everything that is ready now.
-  int pump() {
-    MSG m;
-    int n = 0;
-    while (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) {
-      DispatchMessageW(&m);
-      ++n;
-    }
-    return n;
-  }
+  int pump() { return test_support::pump_ready(); }
 };
 
 }  // namespace runtime_test

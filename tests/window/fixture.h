@@ -6,6 +6,7 @@
 
 #include <vector>
 
+#include "support/pump.h"
 #include "testing.h"
 #include "win32.h"
 #include "window/core.h"
@@ -78,15 +79,7 @@ class CoreTest : public ::testing::Test {
                            GetModuleHandleW(nullptr), nullptr);
   }
   // Drains everything that is ready now, dispatching it.
-  int pump() {
-    MSG m;
-    int n = 0;
-    while (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) {
-      DispatchMessageW(&m);
-      ++n;
-    }
-    return n;
-  }
+  int pump() { return test_support::pump_ready(); }
 };
 
 }  // namespace core_test
