@@ -66,22 +66,16 @@ def fail(text):
 
 
 def host_sources():
-    """This machine's apt sources, as files mmdebstrap reads."""
+    """This machine's apt sources (the lists apt reads), as files mmdebstrap
+    reads."""
     found = sorted(Path("/etc/apt/sources.list.d").glob("*.sources"))
     found += sorted(Path("/etc/apt/sources.list.d").glob("*.list"))
     plain = Path("/etc/apt/sources.list")
     if plain.is_file() and plain.read_text().strip():
         found.insert(0, plain)
-    # Only Debian's own archive: third-party lists (disabled or not) would
-    # bring packages a new user's machine does not have.
-    chosen = []
-    for f in found:
-        text = f.read_text()
-        if "debian" in text and "deb.nodesource" not in text and "packages.cloud.google" not in text:
-            chosen.append(f)
-    if not chosen:
-        fail("no Debian apt sources in /etc/apt to make a root from")
-    return chosen
+    if not found:
+        fail("no apt sources in /etc/apt to make a root from")
+    return found
 
 
 def host_apt_options():
@@ -357,10 +351,9 @@ def inside_install_check(deb):
     os.close(read_fd)
     if not number:
         fail("Xvfb did not start")
-    env = dict(os.environ, DISPLAY=f":{number}")
-    os.environ["DISPLAY"] = env["DISPLAY"]
+    os.environ["DISPLAY"] = f":{number}"
     log = open("/tmp/lumette.log", "w")
-    program = subprocess.Popen(["/usr/bin/lumette"], cwd="/tmp", env=env, stdout=log, stderr=log)
+    program = subprocess.Popen(["/usr/bin/lumette"], cwd="/tmp", stdout=log, stderr=log)
     try:
         def frame():
             out = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^Lumette Example$"],
