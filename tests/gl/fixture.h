@@ -20,7 +20,9 @@
 namespace gl_test {
 
 // What the view windows ask for.
-inline PIXELFORMATDESCRIPTOR view_request() { return ViewPixelFormat(); }
+inline PIXELFORMATDESCRIPTOR view_request() {
+  return ViewPixelFormat();
+}
 
 // What the window shows: its newest frame's pixels in.
 inline const lumette::FrontImage& front(HWND hwnd) {
