@@ -267,8 +267,10 @@ def _traced(method):
     @functools.wraps(method)
     def wrapper(self, *args, **kwargs):
         if self.trace:
-            shown = ", ".join([repr(a) for a in args]
-                              + ["%s=%r" % kv for kv in kwargs.items()])
+            def said(a):
+                return a.__name__ if callable(a) and hasattr(a, "__name__") else repr(a)
+            shown = ", ".join([said(a) for a in args]
+                              + ["%s=%s" % (k, said(v)) for k, v in kwargs.items()])
             print("+ %.6f %s(%s)" % (time.time(), method.__name__, shown),
                   file=sys.stderr)
         return method(self, *args, **kwargs)
