@@ -7,7 +7,6 @@ nothing it writes goes into its display connection.
     standard_fds.py LUMETTE
 """
 import os
-import subprocess
 import sys
 import time
 
@@ -27,6 +26,7 @@ def frame_within(xd, seconds):
         time.sleep(0.01)
     return True
 
+
 with xdrive.Session(prefix="lumette-e2e-standard-fds-") as xd:
     env = dict(os.environ)
     env.pop("XDG_RUNTIME_DIR", None)
@@ -37,13 +37,11 @@ with xdrive.Session(prefix="lumette-e2e-standard-fds-") as xd:
         said = " ".join(map(str, closed))
         out = [open(os.path.join(xd.work, "fd%d.%s" % (fd, name)), "wb") for fd in (1, 2)]
         try:
-            xd.proc = subprocess.Popen([lumette], env=env, stdin=subprocess.DEVNULL,
-                                       stdout=out[0], stderr=out[1],
-                                       preexec_fn=lambda: [os.close(fd) for fd in closed])
+            xd.start([lumette], env=env, stdout=out[0], stderr=out[1],
+                     preexec_fn=lambda: [os.close(fd) for fd in closed])
         finally:
             for f in out:
                 f.close()
-        xd.pid = xd.proc.pid
         frame_within(xd, 15) or xd.fail("with descriptor(s) %s closed: no frame within 15 s" % said)
         xd.keys("alt+w", "n")
         xd.keys("alt+f", "x")
