@@ -12,6 +12,7 @@
 #include <climits>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <system_error>
 #include <thread>
@@ -36,6 +37,16 @@ HBITMAP fail_status(const bmp::Status& status) {
   return fail(status.out_of_memory ? ERROR_NOT_ENOUGH_MEMORY : ERROR_BAD_FORMAT, status.reason);
 }
 
+// fail() for a step that answers true or false.
+bool failed(DWORD error, std::string reason) {
+  fail(error, std::move(reason));
+  return false;
+}
+bool failed(const bmp::Status& status) {
+  fail_status(status);
+  return false;
+}
+
 HBITMAP make_bitmap(bmp::Image image) {
   auto object = std::make_unique<Bitmap>();
   object->image = std::move(image);
@@ -43,19 +54,27 @@ HBITMAP make_bitmap(bmp::Image image) {
   return make_handle<HBITMAP>(std::move(object));
 }
 
-class File {
+// Where a bitmap's bytes come from: a file, or a block of memory.
+class Source {
  public:
-  explicit File(int fd) : fd_(fd) {}
-  File(const File&) = delete;
-  File& operator=(const File&) = delete;
-  ~File() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  int fd() const { return fd_; }
-
+  explicit Source(std::uint64_t size) : size_(size) {}
+  virtual ~Source() = default;
+  Source(const Source&) = delete;
+  Source& operator=(const Source&) = delete;
+  std::uint64_t size() const { return size_; }
   // Reads exactly `size` bytes at `offset`; false on an error or an early
-  // end (the file shrank since we looked at its size).
-  bool read_at(void* out, std::size_t size, std::uint64_t offset) const {
+  // end (a file that shrank since we looked at its size).
+  virtual bool read_at(void* out, std::size_t size, std::uint64_t offset) const = 0;
+
+ private:
+  std::uint64_t size_;
+};
+
+class FileSource final : public Source {
+ public:
+  FileSource(int fd, std::uint64_t size) : Source(size), fd_(fd) {}
+  ~FileSource() override { ::close(fd_); }
+  bool read_at(void* out, std::size_t size, std::uint64_t offset) const override {
     auto* p = static_cast<std::uint8_t*>(out);
     while (size > 0) {
       const std::size_t chunk = std::min<std::size_t>(size, std::size_t{1} << 30);
@@ -72,6 +91,61 @@ class File {
  private:
   int fd_;
 };
+
+class MemorySource final : public Source {
+ public:
+  MemorySource(const std::uint8_t* data, std::size_t size) : Source(size), data_(data) {}
+  bool read_at(void* out, std::size_t size, std::uint64_t offset) const override {
+    if (offset > this->size() || size > this->size() - offset) return false;
+    if (size) std::memcpy(out, data_ + offset, size);
+    return true;
+  }
+
+ private:
+  const std::uint8_t* data_;
+};
+
+// Opens the file at `path` as LoadImageW does; null (the failure set) when
+// it cannot be read.
+std::unique_ptr<Source> open_file(const std::string& path) {
+  if (path.empty()) return fail(ERROR_FILE_NOT_FOUND, "the file name is empty");
+  // Non-blocking, so that opening a FIFO cannot wait for a writer; only
+  // regular files are read.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+  if (fd < 0) {
+    const int e = errno;
+    return fail(e == EACCES || e == EPERM ? ERROR_ACCESS_DENIED : ERROR_FILE_NOT_FOUND,
+                std::string("cannot open the file: ") + std::strerror(e));
+  }
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) {
+    const int e = errno;
+    ::close(fd);
+    return fail(ERROR_ACCESS_DENIED, std::string("cannot read the file: ") + std::strerror(e));
+  }
+  if (!S_ISREG(st.st_mode)) {
+    ::close(fd);
+    return fail(ERROR_ACCESS_DENIED, "not a regular file");
+  }
+  return std::make_unique<FileSource>(fd, static_cast<std::uint64_t>(st.st_size));
+}
+
+// A bitmap's headers, read and checked: what its rows need.
+struct Headers {
+  bmp::Header header;
+  std::uint8_t head[bmp::kHeadBytes];
+  const std::uint8_t* palette() const { return head + header.palette_offset; }
+};
+
+// False (the failure set) when the source is no bitmap we load.
+bool read_headers(const Source& source, Headers& out) {
+  const std::size_t head_size = static_cast<std::size_t>(std::min<std::uint64_t>(source.size(), sizeof out.head));
+  if (!source.read_at(out.head, head_size, 0)) return failed(ERROR_BAD_FORMAT, "cannot read the file");
+  if (bmp::Status s = bmp::parse(out.head, head_size, source.size(), out.header); !s) return failed(s);
+  return true;
+}
+
+const char kChanged[] = "the file changed while it was read";
 
 // Uncompressed pictures are read a piece at a time and decoded as they
 // come, so that no copy of the whole file is held beside the picture; big
@@ -131,114 +205,173 @@ bool in_bands(int workers, int rows, Work&& work) {
   return ok;
 }
 
-// Reads and decodes the file's rows [first, first + count) into `image`.
-// `buffer` holds `piece_rows` rows of the file (unused for stored rows).
-bool read_band(const File& file, const bmp::Header& h, const bmp::RowDecoder& decoder, int first, int count,
-               std::uint8_t* buffer, int piece_rows, bmp::Image& image) {
+// Rows of the file in a piece of memory, `piece_rows` of them at most.
+struct Piece {
+  bmp::Pixels buffer;
+  int rows = 0;
+};
+
+Piece piece_for(const bmp::Header& h, int rows) {
+  Piece p;
+  if (h.rows_as_stored()) return p;  // read in place
+  // Within kMaxPixels at 4 bytes a pixel: no overflow.
+  p.rows = static_cast<int>(std::clamp<std::uint64_t>(kPiece / h.source_stride, 1, static_cast<std::uint64_t>(rows)));
+  p.buffer = bmp::Pixels::allocate(static_cast<std::size_t>(p.rows) * h.source_stride);
+  if (!p.buffer) throw std::bad_alloc();
+  return p;
+}
+
+// Reads and decodes the rows of `band` (uncompressed rows) from the file.
+bool read_band(const Source& source, const bmp::Header& h, const bmp::RowDecoder& decoder, const bmp::Band& band,
+               const Piece& piece) {
+  const int file_first = bmp::file_row_of(h, band.first, band.count);
   if (h.rows_as_stored()) {
     // The file's rows are the stored rows: read them in place.
-    std::uint8_t* band = image.pixels.get() + static_cast<std::size_t>(first) * image.stride;
-    if (!file.read_at(band, static_cast<std::size_t>(count) * image.stride,
-                      h.pixel_offset + static_cast<std::uint64_t>(first) * h.source_stride))
+    if (!source.read_at(band.data, static_cast<std::size_t>(band.count) * band.stride,
+                        h.pixel_offset + static_cast<std::uint64_t>(file_first) * h.source_stride))
       return false;
-    const std::size_t row = static_cast<std::size_t>(image.width) * 3;
-    if (row != image.stride)
-      for (int y = 0; y < count; ++y)
-        std::memset(band + static_cast<std::size_t>(y) * image.stride + row, 0, image.stride - row);
+    const std::size_t row = static_cast<std::size_t>(h.width) * 3;
+    if (row != band.stride)
+      for (int y = 0; y < band.count; ++y)
+        std::memset(band.data + static_cast<std::size_t>(y) * band.stride + row, 0, band.stride - row);
     return true;
   }
-  for (int done = 0; done < count;) {
-    const int n = std::min(piece_rows, count - done);
-    const int row = first + done;
-    if (!file.read_at(buffer, static_cast<std::size_t>(n) * h.source_stride,
-                      h.pixel_offset + static_cast<std::uint64_t>(row) * h.source_stride))
+  for (int done = 0; done < band.count;) {
+    const int n = std::min(piece.rows, band.count - done);
+    const int row = file_first + done;
+    if (!source.read_at(piece.buffer.get(), static_cast<std::size_t>(n) * h.source_stride,
+                        h.pixel_offset + static_cast<std::uint64_t>(row) * h.source_stride))
       return false;
-    decoder.decode(buffer, row, n, image);
+    decoder.decode(piece.buffer.get(), row, n, band);
     done += n;
   }
   return true;
 }
 
-bool read_rows(const File& file, const bmp::Header& h, const std::uint8_t* palette, bmp::Image& image) {
-  const bmp::RowDecoder decoder(h, palette);
-  const int rows = image.height;
-  const int readers = workers_for(h.pixel_bytes, rows);
-  // Within kMaxPixels at 4 bytes a pixel: no overflow.
-  const int piece_rows = static_cast<int>(
-      std::clamp<std::uint64_t>(kPiece / h.source_stride, 1, static_cast<std::uint64_t>(rows)));
-  std::vector<bmp::Pixels> buffers;
-  if (!h.rows_as_stored())
-    for (int i = 0; i < readers; ++i) {
-      buffers.push_back(bmp::Pixels::allocate(static_cast<std::size_t>(piece_rows) * h.source_stride));
-      if (!buffers.back()) throw std::bad_alloc();
-    }
-  return in_bands(readers, rows, [&](int i, int first, int count) {
-    return read_band(file, h, decoder, first, count,
-                     buffers.empty() ? nullptr : buffers[static_cast<std::size_t>(i)].get(), piece_rows,
-                     image);
-  });
+// The whole picture into `image` (allocated for it); false (the failure
+// set) when the file changed under us.
+bool read_picture(const Source& source, const Headers& in, bmp::Image& image) {
+  const bmp::Header& h = in.header;
+  if (h.encoding == bmp::Encoding::rgb || h.encoding == bmp::Encoding::bitfields) {
+    const bmp::RowDecoder decoder(h, in.palette());
+    const int rows = image.height;
+    const int readers = workers_for(h.pixel_bytes, rows);
+    std::vector<Piece> pieces;
+    for (int i = 0; i < readers; ++i) pieces.push_back(piece_for(h, rows / readers + 1));
+    if (!in_bands(readers, rows, [&](int i, int first, int count) {
+          return read_band(source, h, decoder, image.band(first, count), pieces[static_cast<std::size_t>(i)]);
+        }))
+      return failed(ERROR_BAD_FORMAT, kChanged);
+    return true;
+  }
+  // RLE decodes from the whole stream in memory (no bigger than the file).
+  const std::size_t size = static_cast<std::size_t>(h.pixel_bytes);
+  bmp::Pixels data = bmp::Pixels::allocate(size);
+  if (!data) return failed(ERROR_NOT_ENOUGH_MEMORY, "not enough memory to read the file");
+  if (!source.read_at(data.get(), size, h.pixel_offset)) return failed(ERROR_BAD_FORMAT, kChanged);
+  bmp::decode_rle(h, in.palette(), data.get(), size, image);
+  return true;
 }
 
-HBITMAP load_file(const std::string& path) {
-  // Non-blocking, so that opening a FIFO cannot wait for a writer; only
-  // regular files are read.
-  File file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
-  if (file.fd() < 0) {
-    const int e = errno;
-    return fail(e == EACCES || e == EPERM ? ERROR_ACCESS_DENIED : ERROR_FILE_NOT_FOUND,
-                std::string("cannot open the file: ") + std::strerror(e));
-  }
-  struct stat st {};
-  if (::fstat(file.fd(), &st) != 0)
-    return fail(ERROR_ACCESS_DENIED, std::string("cannot read the file: ") + std::strerror(errno));
-  if (!S_ISREG(st.st_mode)) return fail(ERROR_ACCESS_DENIED, "not a regular file");
-  const std::uint64_t file_size = static_cast<std::uint64_t>(st.st_size);
-
-  std::uint8_t head[bmp::kHeadBytes];
-  const std::size_t head_size = static_cast<std::size_t>(std::min<std::uint64_t>(file_size, sizeof head));
-  if (!file.read_at(head, head_size, 0)) return fail(ERROR_BAD_FORMAT, "cannot read the file");
-  bmp::Header header;
-  if (bmp::Status s = bmp::parse(head, head_size, file_size, header); !s) return fail_status(s);
+HBITMAP load(const Source& source) {
+  Headers in;
+  if (!read_headers(source, in)) return nullptr;
   bmp::Image image;
-  if (bmp::Status s = bmp::allocate(header, image); !s) return fail_status(s);
-
-  if (header.encoding == bmp::Encoding::rgb || header.encoding == bmp::Encoding::bitfields) {
-    if (!read_rows(file, header, head + header.palette_offset, image))
-      return fail(ERROR_BAD_FORMAT, "the file changed while it was read");
-    return make_bitmap(std::move(image));
-  }
-
-  // RLE decodes from the whole stream in memory (no bigger than the file).
-  const std::size_t size = static_cast<std::size_t>(header.pixel_bytes);
-  bmp::Pixels data = bmp::Pixels::allocate(size);
-  if (!data) return fail(ERROR_NOT_ENOUGH_MEMORY, "not enough memory to read the file");
-  if (!file.read_at(data.get(), size, header.pixel_offset))
-    return fail(ERROR_BAD_FORMAT, "the file changed while it was read");
-  bmp::decode_pixels(header, head + header.palette_offset, data.get(), size, image);
+  if (bmp::Status s = bmp::allocate(in.header, image); !s) return fail_status(s);
+  if (!read_picture(source, in, image)) return nullptr;
   return make_bitmap(std::move(image));
 }
 
+Streamed stream(const Source& source, std::size_t band_bytes, RowSink& sink) {
+  Headers in;
+  if (!read_headers(source, in)) return Streamed::refused;
+  const bmp::Header& h = in.header;
+  const std::size_t stride = bmp::stored_stride(h.width);
+  const int band_rows =
+      static_cast<int>(std::clamp<std::uint64_t>(band_bytes / stride, 1, static_cast<std::uint64_t>(h.height)));
+  auto hand_out = [&](auto&& band_at) {
+    if (!sink.begin(h.width, h.height, band_rows)) return Streamed::stopped;
+    for (int top = h.height; top > 0;) {
+      const int n = std::min(band_rows, top);
+      top -= n;
+      const bmp::Band* band = band_at(top, n);
+      if (!band) return Streamed::refused;
+      if (!sink.rows(*band)) return Streamed::stopped;
+    }
+    return Streamed::whole;
+  };
+
+  if (h.encoding == bmp::Encoding::rle8 || h.encoding == bmp::Encoding::rle4) {
+    // An RLE stream says where its pixels go only as it goes: decoded whole.
+    bmp::Image image;
+    if (bmp::Status s = bmp::allocate(h, image); !s || !read_picture(source, in, image)) {
+      if (!s) fail_status(s);
+      return Streamed::refused;
+    }
+    g_last_load_failure.clear();
+    bmp::Band band;
+    return hand_out([&](int first, int count) { return &(band = image.band(first, count)); });
+  }
+  // Each band read into the same small block, top band first: from the end
+  // of a bottom-up file.
+  bmp::Pixels block = bmp::Pixels::allocate(stride * static_cast<std::size_t>(band_rows));
+  if (!block) throw std::bad_alloc();
+  const bmp::RowDecoder decoder(h, in.palette());
+  const Piece piece = piece_for(h, band_rows);
+  g_last_load_failure.clear();
+  bmp::Band band;
+  return hand_out([&](int first, int count) -> const bmp::Band* {
+    band = {block.get(), stride, first, count};
+    if (!read_band(source, h, decoder, band, piece)) return fail(ERROR_BAD_FORMAT, kChanged);
+    return &band;
+  });
+}
+
 template <class F>
-auto guarded(F&& f) -> decltype(f()) {
+auto guarded(F&& f, decltype(f()) on_no_memory) -> decltype(f()) {
   try {
     return f();
   } catch (const std::bad_alloc&) {
-    return fail(ERROR_NOT_ENOUGH_MEMORY, "not enough memory");
+    fail(ERROR_NOT_ENOUGH_MEMORY, "not enough memory");
+    return on_no_memory;
   }
+}
+
+const std::uint8_t* bytes_or_nothing(const void* data) {
+  static const std::uint8_t nothing = 0;
+  return data ? static_cast<const std::uint8_t*>(data) : &nothing;
 }
 
 }  // namespace
 
 HBITMAP load_bitmap_from_memory(const void* data, std::size_t size) {
-  return guarded([&]() -> HBITMAP {
-    if (!data && size) return fail(ERROR_INVALID_PARAMETER, "no data");
-    static const std::uint8_t nothing = 0;
-    bmp::Image image;
-    if (bmp::Status s = bmp::decode(data ? static_cast<const std::uint8_t*>(data) : &nothing, size, image);
-        !s)
-      return fail_status(s);
-    return make_bitmap(std::move(image));
-  });
+  return guarded(
+      [&]() -> HBITMAP {
+        if (!data && size) return fail(ERROR_INVALID_PARAMETER, "no data");
+        return load(MemorySource(bytes_or_nothing(data), size));
+      },
+      nullptr);
+}
+
+Streamed stream_bitmap_file(const std::string& path, std::size_t band_bytes, RowSink& sink) {
+  return guarded(
+      [&] {
+        const std::unique_ptr<Source> source = open_file(path);
+        return source ? stream(*source, band_bytes, sink) : Streamed::refused;
+      },
+      Streamed::refused);
+}
+
+Streamed stream_bitmap_from_memory(const void* data, std::size_t size, std::size_t band_bytes, RowSink& sink) {
+  return guarded(
+      [&] {
+        if (!data && size) {
+          fail(ERROR_INVALID_PARAMETER, "no data");
+          return Streamed::refused;
+        }
+        return stream(MemorySource(bytes_or_nothing(data), size), band_bytes, sink);
+      },
+      Streamed::refused);
 }
 
 const std::string& last_load_failure() {
@@ -256,7 +389,8 @@ using lumette::gdi::bitmap_of;
 
 HANDLE LoadImageW(HINSTANCE, LPCWSTR name, UINT type, int cx, int cy, UINT flags) {
   using lumette::gdi::fail;
-  return lumette::gdi::guarded([&]() -> HBITMAP {
+  return lumette::gdi::guarded(
+      [&]() -> HBITMAP {
     if (type != IMAGE_BITMAP)
       return fail(ERROR_INVALID_PARAMETER, "only bitmaps (IMAGE_BITMAP) can be loaded");
     if (!(flags & LR_LOADFROMFILE))
@@ -268,10 +402,10 @@ HANDLE LoadImageW(HINSTANCE, LPCWSTR name, UINT type, int cx, int cy, UINT flags
     }
     if (cx != 0 || cy != 0) return fail(ERROR_INVALID_PARAMETER, "bitmaps load at their own size only");
     if (!name || IS_INTRESOURCE(name)) return fail(ERROR_INVALID_PARAMETER, "no file name");
-    const std::string path = lumette::fs_from_utf16(name);
-    if (path.empty()) return fail(ERROR_FILE_NOT_FOUND, "the file name is empty");
-    return lumette::gdi::load_file(path);
-  });
+    const std::unique_ptr<lumette::gdi::Source> source = lumette::gdi::open_file(lumette::fs_from_utf16(name));
+    return source ? lumette::gdi::load(*source) : nullptr;
+  },
+      nullptr);
 }
 
 int GetObjectW(HANDLE object, int size, LPVOID out) {
