@@ -6,6 +6,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
@@ -170,15 +174,25 @@ int workers_for(std::uint64_t bytes, int rows) {
       std::min<std::uint64_t>({wanted, static_cast<std::uint64_t>(cpus), static_cast<std::uint64_t>(rows)})));
 }
 
-// Runs work(index, first, count) for `workers` bands of `rows` rows, each
-// band on a thread of its own but the first, which runs here (as does any
-// band no thread could be had for); returns once all are done, true when
-// every band's work did.
+// Bands of a picture's bytes begin on its huge pages (see bmp::Pixels),
+// so that no two threads fault in the same one.
+constexpr std::uint64_t kHugePage = std::uint64_t{2} << 20;
+
+// Runs work(worker, begin, end) for `workers` bands of [0, total), each as
+// near an equal share as band edges on multiples of `align` allow: band 0
+// here, every other on a thread of its own (or here, after band 0, where
+// no thread can be had). Returns once all are done; true when every band's
+// work did.
+//
+// Fixed shares beat handing out small runs to whichever thread is free
+// (tried, runs of 2 and 12 MiB): on cores wanted by more threads than
+// there are, the threads that got none yet find the runs taken by the one
+// that did, and the work that was to be shared is done by that one alone.
 template <class Work>
-bool in_bands(int workers, int rows, Work&& work) {
-  auto band = [&](int i, int& first, int& count) {
-    first = static_cast<int>(static_cast<std::int64_t>(rows) * i / workers);
-    count = static_cast<int>(static_cast<std::int64_t>(rows) * (i + 1) / workers) - first;
+bool in_bands(int workers, std::uint64_t total, std::uint64_t align, Work&& work) {
+  auto edge = [&](int i) {
+    if (i >= workers) return total;
+    return total * static_cast<std::uint64_t>(i) / static_cast<std::uint64_t>(workers) / align * align;
   };
   std::atomic<bool> ok{true};
   std::vector<std::thread> threads;
@@ -186,23 +200,54 @@ bool in_bands(int workers, int rows, Work&& work) {
   threads.reserve(static_cast<std::size_t>(workers));  // nothing below may throw but a thread's start
   here.reserve(static_cast<std::size_t>(workers));
   for (int i = 1; i < workers; ++i) {
-    int first, count;
-    band(i, first, count);
+    const std::uint64_t begin = edge(i), end = edge(i + 1);
+    if (begin >= end) continue;
     try {
-      threads.emplace_back([&work, &ok, i, first, count] {
-        if (!work(i, first, count)) ok = false;
+      threads.emplace_back([&work, &ok, i, begin, end] {
+        if (!work(i, begin, end)) ok = false;
       });
     } catch (const std::system_error&) {
       here.push_back(i);
     }
   }
-  for (int i : here) {
-    int first, count;
-    band(i, first, count);
-    if (!work(i, first, count)) ok = false;
-  }
+  for (int i : here)
+    if (edge(i) < edge(i + 1) && !work(i, edge(i), edge(i + 1))) ok = false;
   for (std::thread& t : threads) t.join();
   return ok;
+}
+
+// Copies `size` bytes, many more than the caches hold, with stores that go
+// around them where the processor has them (AVX2): that saves reading each line of the destination in before it is
+// written over: a third less traffic to memory. glibc's memcpy switches to
+// them only past a size it works out from the cache the processor reports,
+// which in a virtual machine can be far more than any picture.
+#if defined(__x86_64__)
+__attribute__((target("avx2"))) void stream_copy_avx2(std::uint8_t* to, const std::uint8_t* from,
+                                                      std::size_t size) {
+  const std::size_t head = std::min(size, (32 - reinterpret_cast<std::uintptr_t>(to) % 32) % 32);
+  std::memcpy(to, from, head);
+  std::size_t i = head;
+  for (; i + 128 <= size; i += 128) {
+    const auto* s = reinterpret_cast<const __m256i*>(from + i);
+    auto* d = reinterpret_cast<__m256i*>(to + i);
+    const __m256i a = _mm256_loadu_si256(s), b = _mm256_loadu_si256(s + 1), c = _mm256_loadu_si256(s + 2),
+                  e = _mm256_loadu_si256(s + 3);
+    _mm256_stream_si256(d, a);
+    _mm256_stream_si256(d + 1, b);
+    _mm256_stream_si256(d + 2, c);
+    _mm256_stream_si256(d + 3, e);
+  }
+  _mm_sfence();  // the streamed stores are seen before whatever follows
+  std::memcpy(to + i, from + i, size - i);
+}
+#endif
+
+void big_copy(std::uint8_t* to, const std::uint8_t* from, std::size_t size) {
+#if defined(__x86_64__)
+  static const bool avx2 = __builtin_cpu_supports("avx2");
+  if (avx2) return stream_copy_avx2(to, from, size);
+#endif
+  std::memcpy(to, from, size);
 }
 
 // Rows of the file in a piece of memory, `piece_rows` of them at most.
@@ -221,21 +266,29 @@ Piece piece_for(const bmp::Header& h, int rows) {
   return p;
 }
 
+// Reads bytes [begin, end) of the rows at `rows`, which are the file's
+// own (stored) rows from `offset` in it, and clears the rows' padding that
+// falls among those bytes.
+bool read_stored(const Source& source, const bmp::Header& h, std::uint8_t* rows, std::uint64_t offset,
+                 std::size_t begin, std::size_t end) {
+  if (!source.read_at(rows + begin, end - begin, offset + begin)) return false;
+  const std::size_t stride = static_cast<std::size_t>(h.source_stride);
+  const std::size_t row = static_cast<std::size_t>(h.width) * 3;
+  if (row != stride)
+    for (std::size_t y = begin / stride; y * stride < end; ++y) {
+      const std::size_t from = std::max(begin, y * stride + row), to = std::min(end, (y + 1) * stride);
+      if (from < to) std::memset(rows + from, 0, to - from);
+    }
+  return true;
+}
+
 // Reads and decodes the rows of `band` (uncompressed rows) from the file.
 bool read_band(const Source& source, const bmp::Header& h, const bmp::RowDecoder& decoder, const bmp::Band& band,
                const Piece& piece) {
   const int file_first = bmp::file_row_of(h, band.first, band.count);
-  if (h.rows_as_stored()) {
-    // The file's rows are the stored rows: read them in place.
-    if (!source.read_at(band.data, static_cast<std::size_t>(band.count) * band.stride,
-                        h.pixel_offset + static_cast<std::uint64_t>(file_first) * h.source_stride))
-      return false;
-    const std::size_t row = static_cast<std::size_t>(h.width) * 3;
-    if (row != band.stride)
-      for (int y = 0; y < band.count; ++y)
-        std::memset(band.data + static_cast<std::size_t>(y) * band.stride + row, 0, band.stride - row);
-    return true;
-  }
+  if (h.rows_as_stored())
+    return read_stored(source, h, band.data, h.pixel_offset + static_cast<std::uint64_t>(file_first) * h.source_stride,
+                       0, static_cast<std::size_t>(band.count) * band.stride);
   for (int done = 0; done < band.count;) {
     const int n = std::min(piece.rows, band.count - done);
     const int row = file_first + done;
@@ -256,12 +309,21 @@ bool read_picture(const Source& source, const Headers& in, bmp::Image& image) {
     const bmp::RowDecoder decoder(h, in.palette());
     const int rows = image.height;
     const int readers = workers_for(h.pixel_bytes, rows);
-    std::vector<Piece> pieces;
-    for (int i = 0; i < readers; ++i) pieces.push_back(piece_for(h, rows / readers + 1));
-    if (!in_bands(readers, rows, [&](int i, int first, int count) {
-          return read_band(source, h, decoder, image.band(first, count), pieces[static_cast<std::size_t>(i)]);
-        }))
-      return failed(ERROR_BAD_FORMAT, kChanged);
+    bool read;
+    if (h.rows_as_stored()) {
+      read = in_bands(readers, image.size(), kHugePage, [&](int, std::uint64_t begin, std::uint64_t end) {
+        return read_stored(source, h, image.pixels.get(), h.pixel_offset, static_cast<std::size_t>(begin),
+                           static_cast<std::size_t>(end));
+      });
+    } else {
+      std::vector<Piece> pieces;
+      for (int i = 0; i < readers; ++i) pieces.push_back(piece_for(h, rows));
+      read = in_bands(readers, static_cast<std::uint64_t>(rows), 1, [&](int i, std::uint64_t first, std::uint64_t end) {
+        return read_band(source, h, decoder, image.band(static_cast<int>(first), static_cast<int>(end - first)),
+                         pieces[static_cast<std::size_t>(i)]);
+      });
+    }
+    if (!read) return failed(ERROR_BAD_FORMAT, kChanged);
     return true;
   }
   // RLE decodes from the whole stream in memory (no bigger than the file).
@@ -493,16 +555,21 @@ int GetDIBits(HDC dc, HBITMAP bitmap, UINT start, UINT lines, LPVOID bits, BITMA
   if (depth == 24 && !top_down && h.biWidth == img.width) {  // the stored form: a copy, shared out
     const std::uint8_t* from = img.pixels.get() + static_cast<std::size_t>(start) * img.stride;
     const std::size_t stride = img.stride;
-    auto copy = [&](int, int first, int count) {
-      std::memcpy(out + static_cast<std::size_t>(first) * stride,
-                  from + static_cast<std::size_t>(first) * stride, static_cast<std::size_t>(count) * stride);
+    const std::uint64_t bytes = std::uint64_t{stride} * static_cast<unsigned>(n);
+    // Rows the caches cannot hold anyway go around them.
+    const bool big = bytes >= 2 * lumette::gdi::kBytesPerReader;
+    auto copy = [&](int, std::uint64_t begin, std::uint64_t end) {
+      const std::size_t size = static_cast<std::size_t>(end - begin);
+      if (big)
+        lumette::gdi::big_copy(out + begin, from + begin, size);
+      else
+        std::memcpy(out + begin, from + begin, size);
       return true;
     };
     try {
-      lumette::gdi::in_bands(lumette::gdi::workers_for(std::uint64_t{stride} * static_cast<unsigned>(n), n),
-                             n, copy);
+      lumette::gdi::in_bands(lumette::gdi::workers_for(bytes, n), bytes, lumette::gdi::kHugePage, copy);
     } catch (const std::bad_alloc&) {  // no room to share it out
-      copy(0, 0, n);
+      copy(0, 0, bytes);
     }
     return n;
   }
