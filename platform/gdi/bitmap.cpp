@@ -143,7 +143,8 @@ struct Headers {
 
 // False (the failure set) when the source is no bitmap we load.
 bool read_headers(const Source& source, Headers& out) {
-  const std::size_t head_size = static_cast<std::size_t>(std::min<std::uint64_t>(source.size(), sizeof out.head));
+  const std::size_t head_size =
+      static_cast<std::size_t>(std::min<std::uint64_t>(source.size(), sizeof out.head));
   if (!source.read_at(out.head, head_size, 0)) return failed(ERROR_BAD_FORMAT, "cannot read the file");
   if (bmp::Status s = bmp::parse(out.head, head_size, source.size(), out.header); !s) return failed(s);
   return true;
@@ -217,10 +218,10 @@ bool in_bands(int workers, std::uint64_t total, std::uint64_t align, Work&& work
 }
 
 // Copies `size` bytes, many more than the caches hold, with stores that go
-// around them where the processor has them (AVX2): that saves reading each line of the destination in before it is
-// written over: a third less traffic to memory. glibc's memcpy switches to
-// them only past a size it works out from the cache the processor reports,
-// which in a virtual machine can be far more than any picture.
+// around them where the processor has them (AVX2): that saves reading each line of the destination in before
+// it is written over: a third less traffic to memory. glibc's memcpy switches to them only past a size it
+// works out from the cache the processor reports, which in a virtual machine can be far more than any
+// picture.
 #if defined(__x86_64__)
 __attribute__((target("avx2"))) void stream_copy_avx2(std::uint8_t* to, const std::uint8_t* from,
                                                       std::size_t size) {
@@ -260,7 +261,8 @@ Piece piece_for(const bmp::Header& h, int rows) {
   Piece p;
   if (h.rows_as_stored()) return p;  // read in place
   // Within kMaxPixels at 4 bytes a pixel: no overflow.
-  p.rows = static_cast<int>(std::clamp<std::uint64_t>(kPiece / h.source_stride, 1, static_cast<std::uint64_t>(rows)));
+  p.rows = static_cast<int>(
+      std::clamp<std::uint64_t>(kPiece / h.source_stride, 1, static_cast<std::uint64_t>(rows)));
   p.buffer = bmp::Pixels::allocate(static_cast<std::size_t>(p.rows) * h.source_stride);
   if (!p.buffer) throw std::bad_alloc();
   return p;
@@ -283,12 +285,13 @@ bool read_stored(const Source& source, const bmp::Header& h, std::uint8_t* rows,
 }
 
 // Reads and decodes the rows of `band` (uncompressed rows) from the file.
-bool read_band(const Source& source, const bmp::Header& h, const bmp::RowDecoder& decoder, const bmp::Band& band,
-               const Piece& piece) {
+bool read_band(const Source& source, const bmp::Header& h, const bmp::RowDecoder& decoder,
+               const bmp::Band& band, const Piece& piece) {
   const int file_first = bmp::file_row_of(h, band.first, band.count);
   if (h.rows_as_stored())
-    return read_stored(source, h, band.data, h.pixel_offset + static_cast<std::uint64_t>(file_first) * h.source_stride,
-                       0, static_cast<std::size_t>(band.count) * band.stride);
+    return read_stored(source, h, band.data,
+                       h.pixel_offset + static_cast<std::uint64_t>(file_first) * h.source_stride, 0,
+                       static_cast<std::size_t>(band.count) * band.stride);
   for (int done = 0; done < band.count;) {
     const int n = std::min(piece.rows, band.count - done);
     const int row = file_first + done;
@@ -316,12 +319,14 @@ bool read_picture(const Source& source, const Headers& in, bmp::Image& image) {
                            static_cast<std::size_t>(end));
       });
     } else {
-      std::vector<Piece> pieces;
-      for (int i = 0; i < readers; ++i) pieces.push_back(piece_for(h, rows));
-      read = in_bands(readers, static_cast<std::uint64_t>(rows), 1, [&](int i, std::uint64_t first, std::uint64_t end) {
-        return read_band(source, h, decoder, image.band(static_cast<int>(first), static_cast<int>(end - first)),
-                         pieces[static_cast<std::size_t>(i)]);
-      });
+      std::vector<Piece> pieces(static_cast<std::size_t>(readers));
+      for (Piece& piece : pieces) piece = piece_for(h, rows);
+      read = in_bands(readers, static_cast<std::uint64_t>(rows), 1,
+                      [&](int i, std::uint64_t first, std::uint64_t end) {
+                        return read_band(source, h, decoder,
+                                         image.band(static_cast<int>(first), static_cast<int>(end - first)),
+                                         pieces[static_cast<std::size_t>(i)]);
+                      });
     }
     if (!read) return failed(ERROR_BAD_FORMAT, kChanged);
     return true;
@@ -349,8 +354,8 @@ Streamed stream(const Source& source, std::size_t band_bytes, RowSink& sink) {
   if (!read_headers(source, in)) return Streamed::refused;
   const bmp::Header& h = in.header;
   const std::size_t stride = bmp::stored_stride(h.width);
-  const int band_rows =
-      static_cast<int>(std::clamp<std::uint64_t>(band_bytes / stride, 1, static_cast<std::uint64_t>(h.height)));
+  const int band_rows = static_cast<int>(
+      std::clamp<std::uint64_t>(band_bytes / stride, 1, static_cast<std::uint64_t>(h.height)));
   auto hand_out = [&](auto&& band_at) {
     if (!sink.begin(h.width, h.height, band_rows)) return Streamed::stopped;
     for (int top = h.height; top > 0;) {
@@ -424,7 +429,8 @@ Streamed stream_bitmap_file(const std::string& path, std::size_t band_bytes, Row
       Streamed::refused);
 }
 
-Streamed stream_bitmap_from_memory(const void* data, std::size_t size, std::size_t band_bytes, RowSink& sink) {
+Streamed stream_bitmap_from_memory(const void* data, std::size_t size, std::size_t band_bytes,
+                                   RowSink& sink) {
   return guarded(
       [&] {
         if (!data && size) {
@@ -453,20 +459,21 @@ HANDLE LoadImageW(HINSTANCE, LPCWSTR name, UINT type, int cx, int cy, UINT flags
   using lumette::gdi::fail;
   return lumette::gdi::guarded(
       [&]() -> HBITMAP {
-    if (type != IMAGE_BITMAP)
-      return fail(ERROR_INVALID_PARAMETER, "only bitmaps (IMAGE_BITMAP) can be loaded");
-    if (!(flags & LR_LOADFROMFILE))
-      return fail(ERROR_INVALID_PARAMETER, "bitmaps load only from files (LR_LOADFROMFILE)");
-    if (flags & ~static_cast<UINT>(LR_LOADFROMFILE | LR_CREATEDIBSECTION)) {
-      char text[64];
-      std::snprintf(text, sizeof text, "unsupported load flags 0x%x", flags);
-      return fail(ERROR_INVALID_PARAMETER, text);
-    }
-    if (cx != 0 || cy != 0) return fail(ERROR_INVALID_PARAMETER, "bitmaps load at their own size only");
-    if (!name || IS_INTRESOURCE(name)) return fail(ERROR_INVALID_PARAMETER, "no file name");
-    const std::unique_ptr<lumette::gdi::Source> source = lumette::gdi::open_file(lumette::fs_from_utf16(name));
-    return source ? lumette::gdi::load(*source) : nullptr;
-  },
+        if (type != IMAGE_BITMAP)
+          return fail(ERROR_INVALID_PARAMETER, "only bitmaps (IMAGE_BITMAP) can be loaded");
+        if (!(flags & LR_LOADFROMFILE))
+          return fail(ERROR_INVALID_PARAMETER, "bitmaps load only from files (LR_LOADFROMFILE)");
+        if (flags & ~static_cast<UINT>(LR_LOADFROMFILE | LR_CREATEDIBSECTION)) {
+          char text[64];
+          std::snprintf(text, sizeof text, "unsupported load flags 0x%x", flags);
+          return fail(ERROR_INVALID_PARAMETER, text);
+        }
+        if (cx != 0 || cy != 0) return fail(ERROR_INVALID_PARAMETER, "bitmaps load at their own size only");
+        if (!name || IS_INTRESOURCE(name)) return fail(ERROR_INVALID_PARAMETER, "no file name");
+        const std::unique_ptr<lumette::gdi::Source> source =
+            lumette::gdi::open_file(lumette::fs_from_utf16(name));
+        return source ? lumette::gdi::load(*source) : nullptr;
+      },
       nullptr);
 }
 

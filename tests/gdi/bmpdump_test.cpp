@@ -6,11 +6,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <fstream>
-#include <algorithm>
 #include <iterator>
 
 #include "fixture.h"
@@ -135,7 +135,8 @@ TEST(Bmpdump, WritesThePictureTopRowFirstOrSaysWhyNot) {
 TEST(Bmpdump, PicturesOfManyBandsComeOutWhole) {
   const std::string tool = bmpdump_path();
   if (::access(tool.c_str(), X_OK) != 0) GTEST_SKIP() << "bmpdump is not built at " << tool;
-  const std::string path = ::testing::TempDir() + "lumette-bmpdump-bands-" + std::to_string(::getpid()) + ".bmp";
+  const std::string path =
+      ::testing::TempDir() + "lumette-bmpdump-bands-" + std::to_string(::getpid()) + ".bmp";
   struct Case {
     const char* name;
     int width, height, bits;  // height < 0: top-down
@@ -189,8 +190,10 @@ TEST(Bmpdump, PicturesOfManyBandsComeOutWhole) {
     EXPECT_EQ(r.exit_code, 0) << r.err;
     EXPECT_EQ(r.err, "");
     ASSERT_EQ(r.out.size(), want.size());
-    EXPECT_TRUE(r.out == want) << "the picture differs from byte " << std::distance(r.out.begin(),
-                                                                                     std::mismatch(r.out.begin(), r.out.end(), want.begin()).first);
+    EXPECT_TRUE(r.out == want) << "the picture differs from byte "
+                               << std::distance(
+                                      r.out.begin(),
+                                      std::mismatch(r.out.begin(), r.out.end(), want.begin()).first);
   }
   ::unlink(path.c_str());
 }

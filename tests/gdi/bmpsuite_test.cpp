@@ -165,7 +165,7 @@ TEST_F(GdiTest, BmpSuiteQuestionableFilesMatchOrAreRefusedAsDocumented) {
     if (refused.count(e.file)) {
       EXPECT_EQ(b, nullptr) << e.file << " loads, but the loader documents it as refused";
       EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_BAD_FORMAT));
-      const std::string why = lumette::gdi::last_load_failure();
+      const std::string why = load_failure();
       EXPECT_EQ(streamed(e.file, 1).second, why) << "streamed";
       if (b) DeleteObject(b);
       continue;
@@ -195,7 +195,7 @@ TEST_F(GdiTest, BmpSuiteBadFilesAreRefusedOrDecodedWithinBounds) {
     HBITMAP b = load(e.file);
     const bool should_refuse = std::find(must_refuse.begin(), must_refuse.end(), e.file) != must_refuse.end();
     if (!b) {
-      const std::string why = lumette::gdi::last_load_failure();
+      const std::string why = load_failure();
       EXPECT_FALSE(why.empty());
       EXPECT_EQ(streamed(e.file, 1).second, why) << "streamed";
       continue;

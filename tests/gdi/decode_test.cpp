@@ -70,9 +70,8 @@ std::vector<Good> good_cases() {
                          {bgr({R, G, B}), bgr({G, B, W}), bgr({B, W, K}), bgr({W, K, Y}), bgr({K, Y, N}),
                           bgr({Y, N, R}), bgr({N, R, G})});
     s.pad_byte = 0xab;
-    t.push_back({"24-bit 3x7, padded rows",
-                 s,
-                 {3, 7, {N, R, G, Y, N, R, K, Y, N, W, K, Y, B, W, K, G, B, W, R, G, B}}});
+    t.push_back({"24-bit 3x7, padded rows", s, {3, 7, {N, R, G, Y, N, R, K, Y, N, W, K,
+                                                       Y, B, W, K, G, B, W, R, G, B}}});
   }
   t.push_back({"16-bit top-down 2x5",
                layout(2, -5, 16,
@@ -206,7 +205,8 @@ TEST_F(GdiTest, WellFormedFilesGiveTheirPictures) {
     const std::size_t stride = stored_stride(c.expected.width);
     for (std::size_t rows : {1, 2, 3, 1000}) {
       for (bool memory : {true, false}) {
-        SCOPED_TRACE(std::to_string(rows) + (memory ? " rows a band, from memory" : " rows a band, from the file"));
+        SCOPED_TRACE(std::to_string(rows) +
+                     (memory ? " rows a band, from memory" : " rows a band, from the file"));
         Collect sink;
         const lumette::gdi::Streamed r =
             memory ? lumette::gdi::stream_bitmap_from_memory(file.data(), file.size(), rows * stride, sink)
@@ -235,7 +235,7 @@ TEST_F(GdiTest, TruncatedFilesAreRefusedOrKeepWhatTheyHold) {
     for (std::size_t n = 0; n < file.size(); ++n) {
       Bytes cut(file.begin(), file.begin() + static_cast<std::ptrdiff_t>(n));
       HBITMAP b = lumette::gdi::load_bitmap_from_memory(cut.data(), cut.size());
-      const std::string why = lumette::gdi::last_load_failure();
+      const std::string why = load_failure();
       if (rle && n > pixels_at) {
         EXPECT_NE(b, nullptr) << "RLE cut to " << n << " bytes: " << why;
       } else {
@@ -393,7 +393,7 @@ TEST_F(GdiTest, MalformedFilesAreRefusedWithAReason) {
     SetLastError(0);
     EXPECT_EQ(lumette::gdi::load_bitmap_from_memory(file.data(), file.size()), nullptr);
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_BAD_FORMAT));
-    const std::string why = lumette::gdi::last_load_failure();
+    const std::string why = load_failure();
     EXPECT_FALSE(why.empty());
     // Streamed: refused for the same reason, before any rows.
     Collect sink;
@@ -430,7 +430,7 @@ TEST_F(GdiTest, StreamsStopWhenTheSinkSaysSoOrTheFileShrinks) {
             lumette::gdi::Streamed::stopped);
   EXPECT_EQ(two_bands.bands, 2);
   EXPECT_EQ(two_bands.picture.rgb[0], 9u) << "the top row came first";
-  EXPECT_EQ(two_bands.picture.rgb[4 * 3], 6u);
+  EXPECT_EQ(two_bands.picture.rgb[std::size_t{4} * 3], 6u);
 
   // The top bands are read from the end of the file: cut to the rows below
   // the middle once the first band is in.

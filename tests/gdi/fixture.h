@@ -94,6 +94,11 @@ inline Picture read_back(HBITMAP bitmap, HDC dc) {
   return p;
 }
 
+// Why the last load failed, kept: the next load says its own.
+inline std::string load_failure() {
+  return lumette::gdi::last_load_failure();
+}
+
 // Puts a streamed picture back together, and checks the bands as they come:
 // the top band first, each right below the one before, none empty or over
 // the band size it was given, every row's padding cleared.
@@ -102,7 +107,8 @@ class Collect : public lumette::gdi::RowSink {
   bool begin(int width, int height, int band_rows) override {
     ++begins;
     EXPECT_GE(band_rows, 1);
-    picture = {width, height, std::vector<std::uint32_t>(static_cast<std::size_t>(width) * height, 0xdeadbeef)};
+    picture = {width, height,
+               std::vector<std::uint32_t>(static_cast<std::size_t>(width) * height, 0xdeadbeef)};
     band_rows_ = band_rows;
     next_top_ = height;
     return begin_answer;

@@ -1,9 +1,8 @@
 // bmpdump FILE: loads a bitmap the way Lumette does (LoadImageW's loader,
-// its 24-bit rows as GetDIBits gives them), a band of rows at a time. On a terminal it prints one line: what the
-// headers say (size, bits a pixel, compression) and that the file loads.
-// Into a file or a pipe it writes the picture as a binary PPM, top row
-// first. When the file is refused it prints why on stderr and exits with 1:
-// the program itself says nothing when a bitmap does not load.
+// its 24-bit rows as GetDIBits gives them), a band of rows at a time. On a terminal it prints one line: what
+// the headers say (size, bits a pixel, compression) and that the file loads. Into a file or a pipe it writes
+// the picture as a binary PPM, top row first. When the file is refused it prints why on stderr and exits with
+// 1: the program itself says nothing when a bitmap does not load.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>

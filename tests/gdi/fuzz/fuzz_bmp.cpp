@@ -1,7 +1,7 @@
 // libFuzzer target: bytes go through LoadImageW's loader (from memory) and
 // every loaded bitmap is copied out with GetDIBits in each form a caller
-// can ask for, and streamed band by band to see the same rows. Built with clang, AddressSanitizer and UBSan, so a read or
-// write outside a buffer, or undefined behaviour, ends the run.
+// can ask for, and streamed band by band to see the same rows. Built with clang, AddressSanitizer and UBSan,
+// so a read or write outside a buffer, or undefined behaviour, ends the run.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -28,6 +28,11 @@ void copy_out(HDC dc, HBITMAP bitmap, const BITMAP& bm, LONG width, LONG height,
   (void)bm;
 }
 
+// Why the last load failed, kept: the next load says its own.
+std::string failure_now() {
+  return lumette::gdi::last_load_failure();
+}
+
 // Streamed in bands of three rows, the picture must come out as the
 // bitmap holds it, the bands in order; a refused file must be refused
 // again, for the same reason, before any rows.
@@ -45,9 +50,8 @@ class Compare final : public lumette::gdi::RowSink {
     next_top_ = band.first;
     const auto* bits = static_cast<const std::uint8_t*>(bm_->bmBits);
     const std::size_t stride = static_cast<std::size_t>(bm_->bmWidthBytes);
-    if (band.stride != stride ||
-        std::memcmp(band.data, bits + static_cast<std::size_t>(band.first) * stride,
-                    stride * static_cast<std::size_t>(band.count)) != 0)
+    if (band.stride != stride || std::memcmp(band.data, bits + static_cast<std::size_t>(band.first) * stride,
+                                             stride * static_cast<std::size_t>(band.count)) != 0)
       __builtin_trap();
     return true;
   }
@@ -64,7 +68,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   static HDC dc = GetDC(nullptr);
   HBITMAP bitmap = lumette::gdi::load_bitmap_from_memory(data, size);
   if (!bitmap) {
-    const std::string why = lumette::gdi::last_load_failure();
+    const std::string why = failure_now();
     if (why.empty()) __builtin_trap();  // a refusal always says why
     Compare none(nullptr);
     if (lumette::gdi::stream_bitmap_from_memory(data, size, 1, none) != lumette::gdi::Streamed::refused ||
