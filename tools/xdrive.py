@@ -492,7 +492,10 @@ class Session:
             done = subprocess.run([str(a) for a in argv], capture_output=True, text=True,
                                   timeout=timeout, stdin=subprocess.DEVNULL)
         except subprocess.TimeoutExpired as e:
-            done = subprocess.CompletedProcess(argv, 124, e.stdout or "", e.stderr or "")
+            # What it wrote until then comes as bytes, text=True or not.
+            def text(out):
+                return out.decode(errors="replace") if isinstance(out, bytes) else (out or "")
+            done = subprocess.CompletedProcess(argv, 124, text(e.stdout), text(e.stderr))
         if check and done.returncode != 0:
             self.fail("%s: %s" % (" ".join(map(str, argv)), done.stderr.strip()))
         return done
