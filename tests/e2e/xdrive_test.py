@@ -60,6 +60,7 @@ class ShotTest(unittest.TestCase):
         self.assertEqual(shot.count(xdrive.RED), 40)
         self.assertEqual(shot.count(xdrive.RED, (32, 0, 64, 48)), 20)
         self.assertEqual(shot.pixel(31, 11), (255, 0, 0))
+        self.assertEqual(shot.pixel(63, 47), (159, 159, 159))
         self.assertEqual(shot.pixel(64, 0), None)
 
     def test_same(self):
@@ -135,10 +136,13 @@ class ShotTest(unittest.TestCase):
 
 class PngTest(unittest.TestCase):
     def test_read_back(self):
+        # As a capture holds it: one number a pixel, 0xRRGGBB.
         rgb = numpy.random.default_rng(7).integers(0, 256, (37, 53, 3), numpy.uint8)
+        packed = (rgb[:, :, 0].astype(numpy.uint32) * 65536 + rgb[:, :, 1].astype(numpy.uint32) * 256
+                  + rgb[:, :, 2])
         with tempfile.TemporaryDirectory() as work:
             path = os.path.join(work, "shot.png")
-            xdrive.Shot(rgb).save(path)
+            xdrive.Shot(packed=packed).save(path)
             raw = subprocess.run(["convert", path, "-depth", "8", "rgb:-"], check=True,
                                  capture_output=True).stdout
         self.assertEqual(raw, rgb.tobytes())
