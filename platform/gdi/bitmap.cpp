@@ -217,11 +217,12 @@ bool in_bands(int workers, std::uint64_t total, std::uint64_t align, Work&& work
   return ok;
 }
 
-// Copies `size` bytes, many more than the caches hold, with stores that go
-// around them where the processor has them (AVX2): that saves reading each line of the destination in before
-// it is written over: a third less traffic to memory. glibc's memcpy switches to them only past a size it
-// works out from the cache the processor reports, which in a virtual machine can be far more than any
-// picture.
+// Copies `size` bytes, many more than the caches hold, with stores that
+// go around them where the processor has them (AVX2): that saves reading
+// each line of the destination in before it is written over, a third less
+// traffic to memory. glibc's memcpy switches to them only past a size it
+// works out from the cache the processor reports, which in a virtual
+// machine can be far more than any picture.
 #if defined(__x86_64__)
 __attribute__((target("avx2"))) void stream_copy_avx2(std::uint8_t* to, const std::uint8_t* from,
                                                       std::size_t size) {
@@ -251,7 +252,7 @@ void big_copy(std::uint8_t* to, const std::uint8_t* from, std::size_t size) {
   std::memcpy(to, from, size);
 }
 
-// Rows of the file in a piece of memory, `piece_rows` of them at most.
+// Rows of the file in a piece of memory, `rows` of them at most.
 struct Piece {
   bmp::Pixels buffer;
   int rows = 0;
