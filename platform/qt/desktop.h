@@ -106,7 +106,7 @@ struct BackendState {
   // was at the start, for the whole session (the window model keeps its
   // rects in device pixels).
   qreal device_ratio = 1.0;
-  QIcon app_icon;  // app_icon()'s, once made
+  QIcon app_icon;                // app_icon()'s, once made
   std::uint64_t waits = 0;       // times wait() blocked in the dispatcher
   std::bitset<256> keys_down;    // virtual keys whose press was posted
   bool reverting_state = false;  // a subwindow's size state is being put back

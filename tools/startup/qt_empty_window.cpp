@@ -9,9 +9,9 @@
 // it). That tells Qt's own cost for them apart from the cost of the layer.
 #include <QApplication>
 #include <QIcon>
-#include <QMenu>
 #include <QMainWindow>
 #include <QMdiArea>
+#include <QMenu>
 #include <QMenuBar>
 #include <QScreen>
 #include <cstring>
