@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "gdi/dib_request.h"
 #include "runtime/filename.h"
 #include "tools/bmp_writer/bmp_writer.h"
 #include "win32.h"
@@ -95,13 +96,7 @@ void load_with_lumette(benchmark::State& state, const std::string& path, std::si
     }
     BITMAP bm{};
     GetObjectW(bitmap, sizeof bm, &bm);
-    BITMAPINFO bmi{};
-    bmi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-    bmi.bmiHeader.biWidth = bm.bmWidth;
-    bmi.bmiHeader.biHeight = bm.bmHeight;
-    bmi.bmiHeader.biPlanes = 1;
-    bmi.bmiHeader.biBitCount = 24;
-    bmi.bmiHeader.biCompression = BI_RGB;
+    BITMAPINFO bmi = bmptest::dib_request(bm.bmWidth, bm.bmHeight, 24);
     bmi.bmiHeader.biSizeImage = static_cast<DWORD>(rows.size());
     const int lines =
         GetDIBits(dc, bitmap, 0, static_cast<UINT>(bm.bmHeight), rows.data(), &bmi, DIB_RGB_COLORS);

@@ -19,8 +19,10 @@ declare -A sets=(
   # what the program loads at run time without linking it: Qt's platform
   # plugins, its Wayland plugin, Mesa's EGL and OpenGL drivers
   [run]="qt6-qpa-plugins qt6-wayland libegl-mesa0 libgl1-mesa-dri"
-  # make run's tour on a virtual X display, where there is no display
-  [tour]="xvfb xdotool x11-utils imagemagick"
+  # make run's tour on a virtual X display, where there is no display; the
+  # driver behind it (tools/xdrive.py) reads the screen with python3-xlib
+  # and answers its questions about the pixels with python3-numpy
+  [tour]="xvfb xdotool x11-utils imagemagick python3-xlib python3-numpy"
   # the in-process tests, which the Debian package's build runs too (they
   # are its Build-Depends marked <!nocheck>): GoogleTest, stb_image (the BMP
   # Suite test compares against it), Mesa's EGL and its software OpenGL
@@ -30,8 +32,10 @@ declare -A sets=(
   # end-to-end tests under Xvfb (some under a window manager, openbox,
   # driven with wmctrl), the checks of the desktop entry, the AppStream
   # metadata, the man pages and the package, and the accessible tree read
-  # over AT-SPI (its bus in a private D-Bus session, walked with pyatspi)
-  [test]="clang libclang-rt-14-dev xvfb xdotool x11-utils imagemagick adwaita-icon-theme libx11-dev desktop-file-utils appstream man-db groff-base dpkg-dev file openbox wmctrl at-spi2-core dbus-daemon python3-pyatspi"
+  # over AT-SPI (its bus in a private D-Bus session, walked with pyatspi);
+  # the driver of the end-to-end tests (tools/xdrive.py) reads the screen
+  # with python3-xlib and looks at its pixels with python3-numpy
+  [test]="clang libclang-rt-14-dev xvfb xdotool x11-utils imagemagick adwaita-icon-theme libx11-dev desktop-file-utils appstream man-db groff-base dpkg-dev file openbox wmctrl at-spi2-core dbus-daemon python3-pyatspi python3-xlib python3-numpy"
   # make bench: Google Benchmark, stb_image (the decoder's reference), Qt's
   # OpenGL widgets (the plain Qt peer), the start-up probe and the views
   # under Xvfb, and the script that runs them all and prints the table

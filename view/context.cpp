@@ -4,20 +4,11 @@
 #include <GL/glu.h>
 
 #include "view/cube.h"
+#include "view/pixel_format.h"
 #include "view/view.h"
 
 HGLRC CreateViewContext(HWND hWnd) {
-  PIXELFORMATDESCRIPTOR pfd = {};
-  pfd.nSize = sizeof(PIXELFORMATDESCRIPTOR);
-  pfd.nVersion = 1;
-  pfd.dwFlags = PFD_DRAW_TO_WINDOW | PFD_SUPPORT_OPENGL | PFD_DOUBLEBUFFER;
-  pfd.iPixelType = PFD_TYPE_RGBA;
-  pfd.cColorBits = 32;
-  pfd.cDepthBits = 24;
-  pfd.cStencilBits = 8;
-  pfd.cAuxBuffers = 0;
-  pfd.iLayerType = PFD_MAIN_PLANE;
-
+  PIXELFORMATDESCRIPTOR pfd = ViewPixelFormat();
   HGLRC context = NULL;
   HDC dc = GetDC(hWnd);
   int format = ChoosePixelFormat(dc, &pfd);

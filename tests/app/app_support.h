@@ -43,6 +43,18 @@ inline void WriteBmp(const std::string& path, int width, int height,
 inline const std::vector<std::uint32_t> kQuadrants = {kBlue, kYellow,  // top row: left, right
                                                       kRed, kGreen};   // bottom row
 
+// Dispatches everything that is ready, the way the program's loop does.
+inline void PumpMessages() {
+  MSG msg;
+  while (PeekMessageW(&msg, NULL, 0, 0, PM_REMOVE)) {
+    if (msg.message == WM_QUIT) continue;
+    if (!TranslateMDISysAccel(g_hwndMDIClient, &msg)) {
+      TranslateMessage(&msg);
+      DispatchMessageW(&msg);
+    }
+  }
+}
+
 class TempDir {
  public:
   TempDir() {
@@ -85,17 +97,7 @@ class AppTest : public ::testing::Test {
     if (chdir(saved_cwd_.c_str()) != 0) ADD_FAILURE() << "cannot return to " << saved_cwd_;
   }
 
-  // Dispatches everything that is ready, the way the program's loop does.
-  static void Pump() {
-    MSG msg;
-    while (PeekMessageW(&msg, NULL, 0, 0, PM_REMOVE)) {
-      if (msg.message == WM_QUIT) continue;
-      if (!TranslateMDISysAccel(g_hwndMDIClient, &msg)) {
-        TranslateMessage(&msg);
-        DispatchMessageW(&msg);
-      }
-    }
-  }
+  static void Pump() { PumpMessages(); }
   // Lets `ms` milliseconds pass, one at a time, dispatching what each one
   // makes ready: fine enough to tell a timer of 99 ms from one of 100.
   static void Milliseconds(int ms) {

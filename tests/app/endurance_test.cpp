@@ -23,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "app_support.h"
 #include "shell/frame.h"
 #include "shellapi/drop.h"
 #include "testing.h"
@@ -119,16 +120,7 @@ class Endurance : public ::testing::Test {
     std::filesystem::remove_all(dir_, ec);
   }
 
-  static void Pump() {
-    MSG msg;
-    while (PeekMessageW(&msg, NULL, 0, 0, PM_REMOVE)) {
-      if (msg.message == WM_QUIT) continue;
-      if (!TranslateMDISysAccel(g_hwndMDIClient, &msg)) {
-        TranslateMessage(&msg);
-        DispatchMessageW(&msg);
-      }
-    }
-  }
+  static void Pump() { app_test::PumpMessages(); }
   void Command(UINT id) {
     SendMessageW(frame_, WM_COMMAND, MAKEWPARAM(id, 0), 0);
     Pump();

@@ -36,17 +36,6 @@ HBITMAP load(const Bytes& b) {
   return lumette::gdi::load_bitmap_from_memory(b.data(), b.size());
 }
 
-BITMAPINFO request(LONG width, LONG height, WORD bits) {
-  BITMAPINFO bmi{};
-  bmi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-  bmi.bmiHeader.biWidth = width;
-  bmi.bmiHeader.biHeight = height;
-  bmi.bmiHeader.biPlanes = 1;
-  bmi.bmiHeader.biBitCount = bits;
-  bmi.bmiHeader.biCompression = BI_RGB;
-  return bmi;
-}
-
 constexpr std::uint8_t kCanary = 0xcc;
 
 std::string temp_path(const std::string& leaf) {
@@ -73,7 +62,7 @@ TEST_F(GdiTest, GetDIBitsWritesPaddedRowsBottomFirstAndNothingMore) {
   HBITMAP b = load(five_by_two());
   ASSERT_NE(b, nullptr);
   std::vector<std::uint8_t> buffer(64, kCanary);
-  BITMAPINFO bmi = request(5, 2, 24);
+  BITMAPINFO bmi = dib_request(5, 2, 24);
   bmi.bmiHeader.biSizeImage = 64;
   ASSERT_EQ(GetDIBits(dc_, b, 0, 2, buffer.data(), &bmi, DIB_RGB_COLORS), 2);
   for (int row = 0; row < 2; ++row) {
@@ -96,7 +85,7 @@ TEST_F(GdiTest, GetDIBitsWritesPaddedRowsBottomFirstAndNothingMore) {
   }()));
   ASSERT_NE(square, nullptr);
   std::vector<std::uint8_t> sq(64, kCanary);
-  BITMAPINFO sq_bmi = request(4, 4, 24);
+  BITMAPINFO sq_bmi = dib_request(4, 4, 24);
   ASSERT_EQ(GetDIBits(dc_, square, 0, 4, sq.data(), &sq_bmi, DIB_RGB_COLORS), 4);
   for (int i = 0; i < 48; ++i) EXPECT_EQ(sq[i], 3 - i % 3) << "byte " << i;
   for (int i = 48; i < 64; ++i) EXPECT_EQ(sq[i], kCanary) << "byte " << i;
@@ -132,7 +121,7 @@ TEST_F(GdiTest, GetDIBitsHonoursFirstLineCountAndOrder) {
     SCOPED_TRACE(c.name);
     const std::size_t stride = 12;  // 3 pixels: 9 bytes padded to 12, or 3 x 4
     std::vector<std::uint8_t> buffer(stride * 6, kCanary);
-    BITMAPINFO bmi = request(3, c.height, c.bits);
+    BITMAPINFO bmi = dib_request(3, c.height, c.bits);
     ASSERT_EQ(GetDIBits(dc_, b, c.start, c.lines, buffer.data(), &bmi, DIB_RGB_COLORS), c.copied);
     const int px = c.bits / 8;
     for (std::size_t i = 0; i < c.rows.size(); ++i)
@@ -160,11 +149,11 @@ TEST_F(GdiTest, GetDIBitsFitsRowsToTheDestinationWidth) {
   HBITMAP b = load(five_by_two());
   ASSERT_NE(b, nullptr);
   std::vector<std::uint8_t> narrow(std::size_t{2} * 8, kCanary);
-  BITMAPINFO bmi = request(2, 2, 24);
+  BITMAPINFO bmi = dib_request(2, 2, 24);
   ASSERT_EQ(GetDIBits(dc_, b, 0, 2, narrow.data(), &bmi, DIB_RGB_COLORS), 2);
   EXPECT_EQ(narrow, (std::vector<std::uint8_t>{1, 0, 0, 2, 0, 0, 0, 0, 6, 0, 0, 7, 0, 0, 0, 0}));
   std::vector<std::uint8_t> wide(2 * 24 + 4, kCanary);
-  bmi = request(7, 2, 24);
+  bmi = dib_request(7, 2, 24);
   ASSERT_EQ(GetDIBits(dc_, b, 0, 2, wide.data(), &bmi, DIB_RGB_COLORS), 2);
   EXPECT_EQ(wide[12], 5);
   for (int i = 15; i < 24; ++i) EXPECT_EQ(wide[i], 0) << "byte " << i;
@@ -218,21 +207,22 @@ TEST_F(GdiTest, GetDIBitsRefusesBadArguments) {
     DWORD error;
   };
   auto with = [](auto change) {
-    BITMAPINFO bmi = request(5, 2, 24);
+    BITMAPINFO bmi = dib_request(5, 2, 24);
     change(bmi.bmiHeader);
     return bmi;
   };
   const Case cases[] = {
-      {"no device context", nullptr, b, request(5, 2, 24), ERROR_INVALID_HANDLE},
-      {"a released device context", released, b, request(5, 2, 24), ERROR_INVALID_HANDLE},
-      {"a deleted bitmap", dc_, deleted, request(5, 2, 24), ERROR_INVALID_HANDLE},
-      {"a made-up bitmap", dc_, reinterpret_cast<HBITMAP>(0x12345), request(5, 2, 24), ERROR_INVALID_HANDLE},
-      {"8 bits", dc_, b, request(5, 2, 8), ERROR_INVALID_PARAMETER},
-      {"16 bits", dc_, b, request(5, 2, 16), ERROR_INVALID_PARAMETER},
+      {"no device context", nullptr, b, dib_request(5, 2, 24), ERROR_INVALID_HANDLE},
+      {"a released device context", released, b, dib_request(5, 2, 24), ERROR_INVALID_HANDLE},
+      {"a deleted bitmap", dc_, deleted, dib_request(5, 2, 24), ERROR_INVALID_HANDLE},
+      {"a made-up bitmap", dc_, reinterpret_cast<HBITMAP>(0x12345), dib_request(5, 2, 24),
+       ERROR_INVALID_HANDLE},
+      {"8 bits", dc_, b, dib_request(5, 2, 8), ERROR_INVALID_PARAMETER},
+      {"16 bits", dc_, b, dib_request(5, 2, 16), ERROR_INVALID_PARAMETER},
       {"bit fields", dc_, b, with([](BITMAPINFOHEADER& h) { h.biCompression = BI_BITFIELDS; }),
        ERROR_INVALID_PARAMETER},
-      {"width 0", dc_, b, request(0, 2, 24), ERROR_INVALID_PARAMETER},
-      {"height 0", dc_, b, request(5, 0, 24), ERROR_INVALID_PARAMETER},
+      {"width 0", dc_, b, dib_request(0, 2, 24), ERROR_INVALID_PARAMETER},
+      {"height 0", dc_, b, dib_request(5, 0, 24), ERROR_INVALID_PARAMETER},
       {"a core-sized header", dc_, b, with([](BITMAPINFOHEADER& h) { h.biSize = 12; }),
        ERROR_INVALID_PARAMETER},
   };
@@ -395,7 +385,7 @@ TEST_F(GdiTest, FileAndMemoryLoadsAgree) {
   ASSERT_NE(a, nullptr);
   ASSERT_NE(b, nullptr);
   std::vector<std::uint8_t> ra(std::size_t{24} * 3, kCanary), rb(std::size_t{24} * 3, kCanary);
-  BITMAPINFO bmi = request(7, 3, 24);
+  BITMAPINFO bmi = dib_request(7, 3, 24);
   ASSERT_EQ(GetDIBits(dc_, a, 0, 3, ra.data(), &bmi, DIB_RGB_COLORS), 3);
   ASSERT_EQ(GetDIBits(dc_, b, 0, 3, rb.data(), &bmi, DIB_RGB_COLORS), 3);
   EXPECT_EQ(ra, rb);
@@ -456,7 +446,7 @@ TEST_F(GdiTest, BigFilesReadInPiecesGiveEveryPixel) {
     ASSERT_EQ(bm.bmHeight, h);
     const std::size_t stride = (static_cast<std::size_t>(c.width) * 3 + 3) / 4 * 4;
     std::vector<std::uint8_t> rows(stride * h, kCanary);
-    BITMAPINFO bmi = request(c.width, h, 24);
+    BITMAPINFO bmi = dib_request(c.width, h, 24);
     ASSERT_EQ(GetDIBits(dc_, b, 0, h, rows.data(), &bmi, DIB_RGB_COLORS), h);
     DeleteObject(b);
     int wrong = 0;

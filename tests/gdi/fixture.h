@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "dib_request.h"
 #include "testing.h"
 #include "tools/bmp_writer/bmp_writer.h"
 #include "win32.h"
@@ -81,13 +82,7 @@ inline Picture read_back(HBITMAP bitmap, HDC dc) {
   Picture p{bm.bmWidth, bm.bmHeight, {}};
   const std::size_t stride = (static_cast<std::size_t>(bm.bmWidth) * 3 + 3) / 4 * 4;
   std::vector<std::uint8_t> rows(stride * bm.bmHeight);
-  BITMAPINFO bmi{};
-  bmi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-  bmi.bmiHeader.biWidth = bm.bmWidth;
-  bmi.bmiHeader.biHeight = bm.bmHeight;
-  bmi.bmiHeader.biPlanes = 1;
-  bmi.bmiHeader.biBitCount = 24;
-  bmi.bmiHeader.biCompression = BI_RGB;
+  BITMAPINFO bmi = dib_request(bm.bmWidth, bm.bmHeight, 24);
   EXPECT_EQ(GetDIBits(dc, bitmap, 0, bm.bmHeight, rows.data(), &bmi, DIB_RGB_COLORS), bm.bmHeight);
   for (int y = bm.bmHeight - 1; y >= 0; --y) {
     const std::uint8_t* r = rows.data() + stride * y;

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "testing.h"
+#include "view/pixel_format.h"
 #include "win32.h"
 #include "window/backend.h"
 #include "window/window.h"
@@ -20,16 +21,7 @@ namespace gl_test {
 
 // What the view windows ask for.
 inline PIXELFORMATDESCRIPTOR view_request() {
-  PIXELFORMATDESCRIPTOR pfd{};
-  pfd.nSize = sizeof pfd;
-  pfd.nVersion = 1;
-  pfd.dwFlags = PFD_DRAW_TO_WINDOW | PFD_SUPPORT_OPENGL | PFD_DOUBLEBUFFER;
-  pfd.iPixelType = PFD_TYPE_RGBA;
-  pfd.cColorBits = 32;
-  pfd.cDepthBits = 24;
-  pfd.cStencilBits = 8;
-  pfd.iLayerType = PFD_MAIN_PLANE;
-  return pfd;
+  return ViewPixelFormat();
 }
 
 // What the window shows: its newest frame's pixels in.

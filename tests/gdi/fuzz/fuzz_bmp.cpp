@@ -6,21 +6,11 @@
 #include <cstdint>
 #include <vector>
 
+#include "../dib_request.h"
 #include "gdi/bitmap.h"
 #include "win32.h"
 
 namespace {
-
-BITMAPINFO request(LONG width, LONG height, WORD bits) {
-  BITMAPINFO bmi{};
-  bmi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-  bmi.bmiHeader.biWidth = width;
-  bmi.bmiHeader.biHeight = height;
-  bmi.bmiHeader.biPlanes = 1;
-  bmi.bmiHeader.biBitCount = bits;
-  bmi.bmiHeader.biCompression = BI_RGB;
-  return bmi;
-}
 
 // Rows are read back into a buffer of exactly the size they need, so ASan
 // sees any write past them.
@@ -29,7 +19,7 @@ void copy_out(HDC dc, HBITMAP bitmap, const BITMAP& bm, LONG width, LONG height,
   const std::size_t stride = (static_cast<std::size_t>(width) * bits + 31) / 32 * 4;
   const std::size_t rows = static_cast<std::size_t>(height < 0 ? -height : height);
   std::vector<std::uint8_t> buffer(stride * rows);
-  BITMAPINFO bmi = request(width, height, bits);
+  BITMAPINFO bmi = bmptest::dib_request(width, height, bits);
   const int copied = GetDIBits(dc, bitmap, start, lines, buffer.data(), &bmi, DIB_RGB_COLORS);
   if (copied < 0 || static_cast<std::size_t>(copied) > rows) __builtin_trap();
   (void)bm;
