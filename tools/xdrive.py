@@ -89,6 +89,14 @@ stops all of it by its pid.
     shot.dark(rect)     which pixels of rect are darker than half grey: a
                         boolean array, and its top left corner on the screen
     shot.save(path)     as a PNG
+    shot.dark_rows(rect, gap)
+                        the vertical centres of the runs of rows of rect
+                        that hold a pixel darker than half grey, rows more
+                        than gap apart starting a new run
+    shot.regions(colour, rect=None)
+                        the boxes of the 4-connected regions of exactly
+                        that colour within rect, in the order of their top
+                        left pixels, row by row
   centre(box), around(box, margin), near(a, b, tolerance)
   RED, GREEN, BLUE, YELLOW, MAGENTA, BLACK: the sample pictures' colours
 
@@ -255,6 +263,49 @@ class Shot:
         luma = (((area >> 16) & 0xFF) * 0.299 + ((area >> 8) & 0xFF) * 0.587
                 + (area & 0xFF) * 0.114)
         return luma < 127.5, ox, oy
+
+    def dark_rows(self, rect, gap):
+        dark, _, oy = self.dark(rect)
+        return _runs(numpy.flatnonzero(dark.any(axis=1)).tolist(), gap, oy)
+
+    def regions(self, colour, rect=None):
+        area, ox, oy = self._clip(rect)
+        if area is None:
+            return []
+        mask = area == _key(colour)
+        # The runs of the colour in each row; a run joins the region of
+        # every run it touches in the row above.
+        edges = numpy.diff(numpy.pad(mask, ((0, 0), (1, 1))).astype(numpy.int8), axis=1)
+        rows, starts = numpy.nonzero(edges == 1)
+        _, stops = numpy.nonzero(edges == -1)
+        parent = list(range(len(rows)))
+
+        def root(i):
+            while parent[i] != i:
+                parent[i] = parent[parent[i]]
+                i = parent[i]
+            return i
+
+        above = []  # the runs of the row before: (start, stop, index)
+        here = []
+        row = None
+        for i, (y, x0, x1) in enumerate(zip(rows.tolist(), starts.tolist(), stops.tolist())):
+            if y != row:
+                above = here if row == y - 1 else []
+                here, row = [], y
+            for a0, a1, j in above:
+                if a0 < x1 and x0 < a1:
+                    ri, rj = root(i), root(j)
+                    if ri != rj:
+                        parent[max(ri, rj)] = min(ri, rj)
+            here.append((x0, x1, i))
+        boxes = {}
+        for i, (y, x0, x1) in enumerate(zip(rows.tolist(), starts.tolist(), stops.tolist())):
+            r = root(i)
+            b = boxes.get(r)
+            boxes[r] = ((x0, y, x1, y + 1) if b is None
+                        else (min(b[0], x0), b[1], max(b[2], x1), y + 1))
+        return [(ox + b[0], oy + b[1], ox + b[2], oy + b[3]) for _, b in sorted(boxes.items())]
 
     def arrow_upright(self, rect=None):
         """The arrow picture upright and unmirrored within rect: red top
