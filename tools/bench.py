@@ -363,8 +363,10 @@ class Bench:
         progress(f"start-up to first paint, {self.startup_rounds} rounds of three programs in random order "
                  f"(Xvfb {display})")
         # The empty main window (the least a Qt program shows), plain Qt with
-        # the frame's own widgets (menu bar, MDI area, the program's icon), and
-        # Lumette, in a new random order each round.
+        # the frame's own widgets (the same menu bar, menus and items, MDI
+        # area, drops, the program's icon), and Lumette, in a new random
+        # order each round. Against plain Qt with the same widgets the goal is
+        # 1.0 with the spread: no round's Lumette slower than its plain Qt.
         commands = {"empty": [self.program("qt_empty_window")],
                     "mdi": [self.program("qt_empty_window"), "--mdi-frame"],
                     "lumette": [self.program("lumette")]}
@@ -382,7 +384,7 @@ class Bench:
                 break
         if not ok:
             self.echo_indented("probe.err")
-            self.missing("start-up to first paint", "<= 1.10 x", "startup_probe failed")
+            self.missing("start-up to first paint", "<= 1.0 x", "startup_probe failed")
             return
         ours = stats(v for _, v in times["lumette"])
         for ref in ("mdi", "empty"):
@@ -391,7 +393,7 @@ class Bench:
             if ref == "mdi":
                 self.row("start-up to the frame's first paint", f"{spread(ours, '%.0f')} ms",
                          f"plain Qt, same frame widgets {spread(theirs, '%.0f')} ms", f"{spread(r, '%.2f')} x",
-                         "<= 1.10 x", judge(r, "at_most", 1.10))
+                         "<= 1.0 x", judge(r, "at_most", 1.0))
             else:
                 self.row("  same, against an empty Qt main window", f"{spread(ours, '%.0f')} ms",
                          f"empty main window {spread(theirs, '%.0f')} ms", f"{spread(r, '%.2f')} x", "<= 1.3 x",

@@ -386,6 +386,7 @@ class Session:
         self._files = []
         self._handlers = {}
         self._failed = False
+        self._stopping = False
 
     # ---- the session's life
 
@@ -400,9 +401,14 @@ class Session:
         return self
 
     def _on_signal(self, signum, _frame):
-        raise _Stop(signum)
+        # Once: a second signal, while the first one's cleaning up runs,
+        # would cut it short.
+        if not self._stopping:
+            self._stopping = True
+            raise _Stop(signum)
 
     def __exit__(self, kind, value, tb):
+        self._stopping = True
         ok = kind is None or (kind is SystemExit and value.code in (0, None))
         replace = None
         if kind is not None and not ok and not self._failed:
