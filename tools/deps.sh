@@ -22,7 +22,7 @@ declare -A sets=(
   # make run's tour on a virtual X display, where there is no display; the
   # driver behind it (tools/xdrive.py) reads the screen with python3-xlib
   # and answers its questions about the pixels with python3-numpy
-  [tour]="xvfb xdotool x11-utils imagemagick python3-xlib python3-numpy"
+  [tour]="xvfb xdotool python3-xlib python3-numpy"
   # the in-process tests, which the Debian package's build runs too (they
   # are its Build-Depends marked <!nocheck>): GoogleTest, stb_image (the BMP
   # Suite test compares against it), Mesa's EGL and its software OpenGL
@@ -35,7 +35,7 @@ declare -A sets=(
   # over AT-SPI (its bus in a private D-Bus session, walked with pyatspi);
   # the driver of the end-to-end tests (tools/xdrive.py) reads the screen
   # with python3-xlib and looks at its pixels with python3-numpy
-  [test]="clang libclang-rt-14-dev xvfb xdotool x11-utils imagemagick adwaita-icon-theme libx11-dev desktop-file-utils appstream man-db groff-base dpkg-dev file openbox wmctrl at-spi2-core dbus-daemon python3-pyatspi python3-xlib python3-numpy"
+  [test]="clang libclang-rt-14-dev xvfb xdotool imagemagick adwaita-icon-theme libx11-dev desktop-file-utils appstream man-db groff-base dpkg-dev file openbox wmctrl at-spi2-core dbus-daemon python3-pyatspi python3-xlib python3-numpy"
   # make bench: Google Benchmark, stb_image (the decoder's reference), Qt's
   # OpenGL widgets (the plain Qt peer), the start-up probe and the views
   # under Xvfb, and the script that runs them all and prints the table
