@@ -1,0 +1,218 @@
+#!/usr/bin/python3
+"""Sixty-four views, each with a picture and its timer running, tiled; one
+of them maximised over the others. While it is, the program draws that one
+view alone, ten times a second, and the timers of the views under it go on
+ticking; restored, every view it uncovered is drawn at once, at its current
+angle, before a tick of its own could have done it, and the screen shows
+all 64 cubes turned on from where they stood.
+    hidden_views.py LUMETTE SAMPLES_DIR [DRAW_COUNTER]
+
+What the program draws is seen through DRAW_COUNTER (tests/e2e/
+draw_counter.c built; LUMETTE_DRAW_COUNTER names it when it is not given),
+loaded with LD_PRELOAD: it logs every cube drawn with its time, its EGL
+context (one per view) and its angle.
+"""
+import os
+import sys
+import time
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools"))
+import xdrive  # noqa: E402
+from xdrive import BLACK, BLUE, GREEN, MAGENTA, RED, YELLOW  # noqa: E402
+
+lumette, samples = sys.argv[1], os.path.abspath(sys.argv[2])
+counter = sys.argv[3] if len(sys.argv) > 3 else os.environ.get("LUMETTE_DRAW_COUNTER", "")
+VIEWS = 64
+TICK = 0.1  # a running timer's period: ten ticks a second
+
+
+class DrawLog:
+    """The draw counter's log, read as it grows: (seconds, context, angle)
+    on the clock of time.monotonic()."""
+
+    def __init__(self, path):
+        self.path = path
+        self.rows = []
+        self._done = 0
+
+    def read(self):
+        try:
+            with open(self.path, "rb") as f:
+                f.seek(self._done)
+                data = f.read()
+        except FileNotFoundError:
+            return self.rows
+        whole = data[:data.rfind(b"\n") + 1]  # a line still being written waits
+        self._done += len(whole)
+        for line in whole.decode().splitlines():
+            us, context, angle = line.split()
+            self.rows.append((int(us) / 1e6, context, float(angle)))
+        return self.rows
+
+    def between(self, t0, t1=float("inf")):
+        """{context: [(seconds, angle), ...]} of the draws from t0 to t1."""
+        got = {}
+        for t, context, angle in self.read():
+            if t0 <= t < t1:
+                got.setdefault(context, []).append((t, angle))
+        return got
+
+
+def turning(draws, seconds):
+    """The contexts that drew about ten times a second over that many
+    seconds, each angle a degree on from the one before (or two or three,
+    where a stall of the loaded machine merged ticks)."""
+    return [c for c, d in draws.items()
+            if len(d) >= 5 * seconds
+            and all(1 <= (b - a) % 360 <= 3 for (_, a), (_, b) in zip(d, d[1:]))]
+
+
+def tick_phase(times):
+    """Where in the period a view's ticks come due, from the times it was
+    drawn on them: the start of the shortest stretch of the period that
+    holds every one of those frames (the first frame after a tick is never
+    early, and some are late). With it, the median delay of those frames
+    past it. In seconds."""
+    phases = sorted(t % TICK for t in times)
+    gaps = [((phases[(i + 1) % len(phases)] - p) % TICK, i) for i, p in enumerate(phases)]
+    _, i = max(gaps)
+    due = phases[(i + 1) % len(phases)]
+    delays = sorted((p - due) % TICK for p in phases)
+    return due, delays[len(delays) // 2]
+
+
+if not counter or not os.path.exists(counter):
+    print("FAIL: no draw counter (give its path, or set LUMETTE_DRAW_COUNTER)", file=sys.stderr)
+    sys.exit(1)
+
+# A screen on which 64 tiled views each show their cube whole.
+with xdrive.Session(prefix="lumette-e2e-hidden-views-", screen=(1920, 1200)) as xd:
+    log = DrawLog(os.path.join(xd.work, "draws.log"))
+    env = dict(os.environ, LUMETTE_DRAW_LOG=log.path,
+               LD_PRELOAD=" ".join(filter(None, [counter, os.environ.get("LD_PRELOAD")])),
+               # (a sanitized build's runtime would want to be loaded first)
+               ASAN_OPTIONS=":".join(filter(None, [os.environ.get("ASAN_OPTIONS"),
+                                                   "verify_asan_link_order=0"])))
+    xd.start_lumette(lumette, env=env)
+
+    # Each picture dropped on the frame's menu bar opens a view of its own,
+    # the active one, whose timer Start Timer then starts.
+    pictures = [samples + "/arrow-24bit.bmp", samples + "/checker-24bit.bmp"]
+    xd.focus()
+    for i in range(VIEWS):
+        xd.drop(xd.fx + xd.fw - 60, xd.title_y, pictures[i % 2])
+        xd.xdotool("key", "--delay", "20", "alt+t", "s")
+    xd.keys("alt+w", "t")  # Tile
+
+    # An 8 x 8 grid of views, every one of them drawn ten times a second.
+    tile_w, tile_h = xd.fw // 8, xd.mdi_h // 8
+    tiles = [(xd.fx + c * tile_w + 6, xd.mdi_top + r * tile_h + 26, tile_w - 12, tile_h - 32)
+             for r in range(8) for c in range(8)]
+
+    def all_turning():
+        start = time.monotonic()
+        time.sleep(1.0)
+        draws = log.between(start)
+        return draws if len(turning(draws, 1.0)) == VIEWS else None
+
+    draws = xd.until(30, all_turning)
+    if not draws:
+        draws = log.between(time.monotonic() - 1.0)
+        xd.fail("of %d views opened with their timers started, %d were drawn turning ten times a second "
+                "(%d drew at all)" % (VIEWS, len(turning(draws, 1.0)), len(draws)))
+    if len(log.between(0)) != VIEWS:
+        xd.fail("the program drew in %d contexts, not one for each of %d views" % (len(log.between(0)), VIEWS))
+
+    def every_tile_a_cube(shot):
+        return all(any(shot.box(c, t) for c in (RED, GREEN, BLUE, YELLOW, MAGENTA)) for t in tiles)
+
+    tiled = xd.until(10, lambda: (lambda s: s if every_tile_a_cube(s) else None)(xd.shot()))
+    tiled or xd.fail("after Tile not all 64 views show a cube in their place of an 8 x 8 grid")
+
+    # Maximised, by the keyboard: the active view, the last one opened,
+    # fills the MDI area, its caption out of sight.
+    xd.keys("alt+minus", "x")
+    corners = [(xd.fx + 2, xd.fy + xd.fh - 2), (xd.fx + xd.fw - 3, xd.mdi_top + 2),
+               (xd.fx + xd.fw - 3, xd.fy + xd.fh - 2)]
+
+    def maximised():
+        shot = xd.shot()
+        return all(shot.pixel(x, y) == BLACK for x, y in corners)
+
+    xd.until(10, maximised) or xd.fail("Alt+-, X did not maximise the active view over the others")
+    hidden_from = time.monotonic() + 0.3  # what was drawn before it was, put on the screen
+    time.sleep(3.3)
+    hidden_to = time.monotonic()
+    seconds = hidden_to - hidden_from
+    draws = log.between(hidden_from, hidden_to)
+    if len(draws) != 1:
+        xd.fail("%d hidden views were drawn while one view was maximised over them (%d contexts drew in %.1f s)"
+                % (len(draws) - 1, len(draws), seconds))
+    front, frames = next(iter(draws.items()))
+    rate = len(frames) / seconds
+    if not 5 <= rate <= 13:
+        xd.fail("the maximised view was drawn %.1f times a second, not about 10" % rate)
+    if turning(draws, seconds) != [front]:
+        xd.fail("the maximised view's angle did not go on a degree a frame")
+    before = {c: d[-1] for c, d in log.between(0, hidden_from).items() if c != front}
+    if len(before) != VIEWS - 1:
+        xd.fail("%d views under the maximised one had been drawn, not %d" % (len(before), VIEWS - 1))
+
+    # Restored, by the keyboard (its system menu, from the menu bar).
+    restore = time.monotonic()
+    xd.keys("alt+minus", "r")
+
+    def all_drawn():
+        return set(before) <= set(log.between(restore))
+
+    xd.until(10, all_drawn) or xd.fail(
+        "%d of the %d views the restore uncovered were not drawn in 10 s"
+        % (len(set(before) - set(log.between(restore))), VIEWS - 1))
+    restored = xd.shot()
+    # Then a second and a half of their ticks, to find where in the period
+    # each view's ticks fall.
+    time.sleep(1.6)
+    after = log.between(restore)
+
+    # The first frame of each uncovered view carries its current angle: the
+    # one it was drawn at before, and a degree for every tick since (within
+    # a tick or two either way, for where the ticks fell and for a late one
+    # the load merged with the next).
+    stale, off_tick, late = [], 0, []
+    for context, (t0, a0) in before.items():
+        t1, a1 = after[context][0]
+        expected = a0 + (t1 - t0) / TICK
+        missing = (expected - a1 + 180) % 360 - 180
+        if not -2.0 <= missing <= 3.0:
+            stale.append("%.0f, not %.0f" % (a1, expected % 360))
+        # Drawn at once, not by a tick of its own: that frame came at a
+        # moment of the period where its ticks do not fall. (Where a view's
+        # tick fell due just as the restore came, the two cannot be told
+        # apart: most views must show it, not all; a program that leaves
+        # them to their next tick shows it only for the few whose tick the
+        # restore itself held up.)
+        ticks = [t for t, _ in after[context] if t1 + 0.35 <= t]
+        if len(ticks) < 8:
+            late.append(context)
+            continue
+        due, delay = tick_phase(ticks)
+        since = (t1 - due + 0.003) % TICK - 0.003
+        if since > delay + 0.010:
+            off_tick += 1
+    if late:
+        xd.fail("%d uncovered views were drawn fewer than 8 times in the second after the restore" % len(late))
+    if stale:
+        xd.fail("%d uncovered views first showed an angle that was not their current one (%s)"
+                % (len(stale), "; ".join(stale[:5])))
+    if off_tick < (VIEWS - 1) // 2:
+        xd.fail("only %d of the %d uncovered views were drawn at once; the others waited for a tick of "
+                "their own" % (off_tick, VIEWS - 1))
+
+    # On the screen right after: every view shows its cube (not the MDI
+    # area's background, not a black view) turned on from where it stood.
+    bare = [i for i, t in enumerate(tiles) if not any(restored.box(c, t) for c in (RED, GREEN, BLUE, YELLOW, MAGENTA))]
+    bare and xd.fail("after the restore %d views show no cube (the first, in the grid: %d)" % (len(bare), bare[0]))
+    same = [i for i, t in enumerate(tiles) if restored.same(tiled, t)]
+    same and xd.fail("after the restore %d views show the frame they showed before the maximise" % len(same))
+    xd.log("uncovered views drawn at once: %d of %d" % (off_tick, VIEWS - 1))
+    print("ok: hidden_views")
