@@ -40,9 +40,9 @@ void glRotatef(float angle, float x, float y, float z) {
     struct timespec now;
     clock_gettime(CLOCK_MONOTONIC, &now);
     char line[96];
-    const int n = snprintf(line, sizeof line, "%lld %p %.3f\n",
-                           (long long)now.tv_sec * 1000000 + now.tv_nsec / 1000,
-                           current_context ? current_context() : NULL, (double)angle);
+    const int n =
+        snprintf(line, sizeof line, "%lld %p %.3f\n", (long long)now.tv_sec * 1000000 + now.tv_nsec / 1000,
+                 current_context ? current_context() : NULL, (double)angle);
     if (n > 0 && n < (int)sizeof line && write(log_fd, line, (size_t)n) < 0) {
       // Nothing to be done: the test sees the frames missing.
     }

@@ -24,6 +24,7 @@ lumette, samples = sys.argv[1], os.path.abspath(sys.argv[2])
 counter = sys.argv[3] if len(sys.argv) > 3 else os.environ.get("LUMETTE_DRAW_COUNTER", "")
 VIEWS = 64
 TICK = 0.1  # a running timer's period: ten ticks a second
+PICTURE_COLOURS = (RED, GREEN, BLUE, YELLOW, MAGENTA)
 
 
 class DrawLog:
@@ -121,12 +122,14 @@ with xdrive.Session(prefix="lumette-e2e-hidden-views-", screen=(1920, 1200)) as 
         xd.fail("of %d views opened with their timers started, %d were drawn turning ten times a second "
                 "(%d drew at all)" % (VIEWS, len(turning(draws, 1.0)), len(draws)))
     if len(log.between(0)) != VIEWS:
-        xd.fail("the program drew in %d contexts, not one for each of %d views" % (len(log.between(0)), VIEWS))
+        xd.fail("the program drew in %d contexts, not one for each of %d views"
+                % (len(log.between(0)), VIEWS))
 
-    def every_tile_a_cube(shot):
-        return all(any(shot.box(c, t) for c in (RED, GREEN, BLUE, YELLOW, MAGENTA)) for t in tiles)
+    def bare(shot):
+        """The tiles that show none of the pictures' colours."""
+        return [i for i, t in enumerate(tiles) if not any(shot.box(c, t) for c in PICTURE_COLOURS)]
 
-    tiled = xd.until(10, lambda: (lambda s: s if every_tile_a_cube(s) else None)(xd.shot()))
+    tiled = xd.until(10, lambda: (lambda shot: None if bare(shot) else shot)(xd.shot()))
     tiled or xd.fail("after Tile not all 64 views show a cube in their place of an 8 x 8 grid")
 
     # Maximised, by the keyboard: the active view, the last one opened,
@@ -146,8 +149,8 @@ with xdrive.Session(prefix="lumette-e2e-hidden-views-", screen=(1920, 1200)) as 
     seconds = hidden_to - hidden_from
     draws = log.between(hidden_from, hidden_to)
     if len(draws) != 1:
-        xd.fail("%d hidden views were drawn while one view was maximised over them (%d contexts drew in %.1f s)"
-                % (len(draws) - 1, len(draws), seconds))
+        xd.fail("%d hidden views were drawn while one view was maximised over them "
+                "(%d contexts drew in %.1f s)" % (len(draws) - 1, len(draws), seconds))
     front, frames = next(iter(draws.items()))
     rate = len(frames) / seconds
     if not 5 <= rate <= 13:
@@ -200,7 +203,8 @@ with xdrive.Session(prefix="lumette-e2e-hidden-views-", screen=(1920, 1200)) as 
         if since > delay + 0.010:
             off_tick += 1
     if late:
-        xd.fail("%d uncovered views were drawn fewer than 8 times in the second after the restore" % len(late))
+        xd.fail("%d uncovered views were drawn fewer than 8 times in the second after the restore"
+                % len(late))
     if stale:
         xd.fail("%d uncovered views first showed an angle that was not their current one (%s)"
                 % (len(stale), "; ".join(stale[:5])))
@@ -210,9 +214,11 @@ with xdrive.Session(prefix="lumette-e2e-hidden-views-", screen=(1920, 1200)) as 
 
     # On the screen right after: every view shows its cube (not the MDI
     # area's background, not a black view) turned on from where it stood.
-    bare = [i for i, t in enumerate(tiles) if not any(restored.box(c, t) for c in (RED, GREEN, BLUE, YELLOW, MAGENTA))]
-    bare and xd.fail("after the restore %d views show no cube (the first, in the grid: %d)" % (len(bare), bare[0]))
+    empty = bare(restored)
+    empty and xd.fail("after the restore %d views show no cube (the first: number %d of the grid)"
+                      % (len(empty), empty[0] + 1))
     same = [i for i, t in enumerate(tiles) if restored.same(tiled, t)]
-    same and xd.fail("after the restore %d views show the frame they showed before the maximise" % len(same))
+    same and xd.fail("after the restore %d views show the frame they showed before the maximise"
+                     % len(same))
     xd.log("uncovered views drawn at once: %d of %d" % (off_tick, VIEWS - 1))
     print("ok: hidden_views")
