@@ -19,9 +19,11 @@ stops all of it by its pid.
   xd.start_lumette(binary, args=(), cwd=None, env=None)
                         start the program, wait for its frame, find the
                         menu bar's titles and the MDI area
-  xd.start(argv, cwd=None, env=None)
+  xd.start(argv, cwd=None, env=None, **popen)
                         start a program as the one driven (xd.proc, xd.pid),
                         its output in work/lumette.out and lumette.err
+                        (unless popen names other streams)
+  xd.stop_program()     stop the program driven, if it still runs
   xd.find_frame()       True once the frame is mapped (xd.frame)
   xd.measure()          find the frame and its MDI area again: xd.fx, fy,
                         fw, fh (its client area), xd.mdi_top, mdi_h,
@@ -29,6 +31,7 @@ stops all of it by its pid.
   xd.geometry(win)      (x, y, width, height) on the screen, or None
   xd.outer(win)         the same with the window manager's decorations
                         (its _NET_FRAME_EXTENTS), or None
+  xd.focus()            the keyboard focus to the frame
   xd.keys(*keys)        keys to the frame (xdotool key names)
   xd.click(x, y)        the pointer there, and a click of its first button
   xd.menu(title, item)  click menu title (1-based), then its item-th entry
@@ -59,6 +62,12 @@ stops all of it by its pid.
                         stderr, a screenshot of the screen kept in the work
                         folder, and exit status 1
   xd.log(message)       said with XD_VERBOSE=1 (or verbose=True)
+  xd.xdotool(*args, check=True), xd.run(argv, timeout=30, check=False)
+                        run a command to its end (a CompletedProcess, its
+                        output as text); with check, a failure fails
+  xd.search(*args)      the windows `xdotool search` finds with those options
+  xd.window_property(win, name)
+                        the value of a window's property, or None
 
   Shot                  one capture, answered in memory:
     shot.pixel(x, y)    (r, g, b)
@@ -67,11 +76,15 @@ stops all of it by its pid.
                         colour within rect, right and bottom exclusive, or
                         None when there are none
     shot.none(colour, rect=None)
+    shot.count(colour, rect=None)
+                        how many pixels of rect have exactly that colour
     shot.same(other, rect)
                         the two agree in every pixel of rect
     shot.arrow_upright(rect=None)
                         (True, "") when the arrow sample shows upright and
                         unmirrored, else (False, what it saw)
+    shot.dark(rect)     which pixels of rect are darker than half grey: a
+                        boolean array, and its top left corner on the screen
     shot.save(path)     as a PNG
   centre(box), around(box, margin), near(a, b, tolerance)
   RED, GREEN, BLUE, YELLOW, MAGENTA, BLACK: the sample pictures' colours
@@ -196,6 +209,12 @@ class Shot:
     def none(self, colour, rect=None):
         return self.box(colour, rect) is None
 
+    def count(self, colour, rect=None):
+        area, _, _ = self._clip(rect)
+        if area is None:
+            return 0
+        return int((area == numpy.array(colour, numpy.uint8)).all(axis=2).sum())
+
     def same(self, other, rect):
         a, _, _ = self._clip(rect)
         b, _, _ = other._clip(rect)
@@ -248,8 +267,10 @@ def _traced(method):
     @functools.wraps(method)
     def wrapper(self, *args, **kwargs):
         if self.trace:
-            shown = ", ".join([repr(a) for a in args]
-                              + ["%s=%r" % kv for kv in kwargs.items()])
+            def said(a):
+                return a.__name__ if callable(a) and hasattr(a, "__name__") else repr(a)
+            shown = ", ".join([said(a) for a in args]
+                              + ["%s=%s" % (k, said(v)) for k, v in kwargs.items()])
             print("+ %.6f %s(%s)" % (time.time(), method.__name__, shown),
                   file=sys.stderr)
         return method(self, *args, **kwargs)
@@ -446,7 +467,10 @@ class Session:
             done = subprocess.run([str(a) for a in argv], capture_output=True, text=True,
                                   timeout=timeout, stdin=subprocess.DEVNULL)
         except subprocess.TimeoutExpired as e:
-            done = subprocess.CompletedProcess(argv, 124, e.stdout or "", e.stderr or "")
+            # What it wrote until then comes as bytes, text=True or not.
+            def text(out):
+                return out.decode(errors="replace") if isinstance(out, bytes) else (out or "")
+            done = subprocess.CompletedProcess(argv, 124, text(e.stdout), text(e.stderr))
         if check and done.returncode != 0:
             self.fail("%s: %s" % (" ".join(map(str, argv)), done.stderr.strip()))
         return done
@@ -486,12 +510,14 @@ class Session:
     def _wm_ready(self):
         if self.wm.poll() is not None:
             self.fail("openbox ended at start-up (%s)" % self._last_line("wm.log"))
-        return self._property(self.root, "_NET_SUPPORTING_WM_CHECK") is not None
+        return self.window_property(self.root, "_NET_SUPPORTING_WM_CHECK") is not None
 
     def _window(self, win):
         return self.x.create_resource_object("window", int(win))
 
-    def _property(self, win, name):
+    def window_property(self, win, name):
+        if not hasattr(win, "get_full_property"):
+            win = self._window(win)
         try:
             got = win.get_full_property(self.x.intern_atom(name), X.AnyPropertyType)
         except xerror.XError:
@@ -545,7 +571,7 @@ class Session:
         g = self.geometry(win)
         if g is None:
             return None
-        e = self._property(self._window(win), "_NET_FRAME_EXTENTS")
+        e = self.window_property(win, "_NET_FRAME_EXTENTS")
         left, right, top, bottom = list(e)[:4] if e is not None and len(e) >= 4 else (0, 0, 0, 0)
         return (g[0] - left, g[1] - top, g[2] + left + right, g[3] + top + bottom)
 
@@ -557,13 +583,18 @@ class Session:
     # ---- the program
 
     @_traced
-    def start(self, argv, cwd=None, env=None):
+    def start(self, argv, cwd=None, env=None, **popen):
         """Starts argv as the program driven; its output goes to the work
-        folder's lumette.out and lumette.err."""
-        self.proc = subprocess.Popen([str(a) for a in argv], cwd=cwd, env=env,
-                                     stdin=subprocess.DEVNULL,
-                                     stdout=self._open("lumette.out"),
-                                     stderr=self._open("lumette.err"))
+        folder's lumette.out and lumette.err. env is its whole environment
+        (this one's when None); further keywords go to subprocess.Popen,
+        and may name other standard streams."""
+        streams = {"stdin": subprocess.DEVNULL}
+        if "stdout" not in popen:
+            streams["stdout"] = self._open("lumette.out")
+        if "stderr" not in popen:
+            streams["stderr"] = self._open("lumette.err")
+        streams.update(popen)
+        self.proc = subprocess.Popen([str(a) for a in argv], cwd=cwd, env=env, **streams)
         self.pid = self.proc.pid
         self.status = None
         return self.proc
@@ -656,7 +687,8 @@ class Session:
     def popup_closed(self):
         return self.popup not in self.popups()
 
-    def menu_rows(self, shot, rect):
+    @staticmethod
+    def menu_rows(shot, rect):
         """The vertical centres of the entries of a menu shown in rect:
         text is darker than half grey, a separator line is not; a
         highlighted entry is a dark band of its own height, so it still
