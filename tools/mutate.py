@@ -32,7 +32,7 @@ The suite, in the order it runs, each part only if the one before passed:
      test_app again built with AddressSanitizer and UBSan (app_asan), where a
      write past a buffer shows;
   2. the built program under Xvfb (label e2e: every scenario that starts it,
-     so not e2e.install and e2e.samples);
+     so not e2e.install, e2e.samples and the driver's own e2e.xdrive);
   3. the Windows build under Wine (label windows; skips without MinGW-w64 or
      Wine).
 Left out: the platform layer's own tests, which never run the application;
@@ -762,7 +762,7 @@ class Worker:
             flaked.append("DesktopTest")
         if self.in_process:
             return None, flaked
-        for part, label, exclude, per_test in (("e2e", "^e2e$", r"^e2e\.(install|samples)$", 120),
+        for part, label, exclude, per_test in (("e2e", "^e2e$", r"^e2e\.(install|samples|xdrive)$", 120),
                                                ("windows", "^windows$", None, 300)):
             if self.ctest(label, exclude, per_test, stop=part == "e2e") != 0:
                 failed = self.failed_tests()

@@ -69,7 +69,10 @@ stops all of it by its pid.
   xd.window_property(win, name)
                         the value of a window's property, or None
 
-  Shot                  one capture, answered in memory:
+  Shot(rgb=None, packed=None)
+                        one capture, answered in memory; made from an
+                        (h, w, 3) array of r, g, b (shot.rgb) or an (h, w)
+                        one of 0xRRGGBB numbers (shot.packed):
     shot.pixel(x, y)    (r, g, b)
     shot.box(colour, rect=None)
                         (x0, y0, x1, y1) of the pixels of exactly that
@@ -86,6 +89,14 @@ stops all of it by its pid.
     shot.dark(rect)     which pixels of rect are darker than half grey: a
                         boolean array, and its top left corner on the screen
     shot.save(path)     as a PNG
+    shot.dark_rows(rect, gap)
+                        the vertical centres of the runs of rows of rect
+                        that hold a pixel darker than half grey, rows more
+                        than gap apart starting a new run
+    shot.regions(colour, rect=None)
+                        the boxes of the 4-connected regions of exactly
+                        that colour within rect, in the order of their top
+                        left pixels, row by row
   centre(box), around(box, margin), near(a, b, tolerance)
   RED, GREEN, BLUE, YELLOW, MAGENTA, BLACK: the sample pictures' colours
 
@@ -171,15 +182,36 @@ def _png(path, rgb):
                   + chunk(b"IEND", b""))
 
 
-class Shot:
-    """One capture of the screen, as an (h, w, 3) array of r, g, b."""
+def _key(colour):
+    """A colour (r, g, b) as the one number a Shot keeps for a pixel."""
+    r, g, b = colour
+    return (r << 16) | (g << 8) | b
 
-    def __init__(self, rgb):
-        self.rgb = rgb
-        self.height, self.width = rgb.shape[:2]
+
+class Shot:
+    """One capture of the screen: each pixel one number, 0xRRGGBB, in an
+    (h, w) array; as an (h, w, 3) array of r, g, b too (rgb)."""
+
+    def __init__(self, rgb=None, packed=None):
+        if packed is None:
+            rgb = numpy.asarray(rgb, numpy.uint8)
+            packed = ((rgb[:, :, 0].astype(numpy.uint32) << 16)
+                      | (rgb[:, :, 1].astype(numpy.uint32) << 8) | rgb[:, :, 2])
+        self.packed = packed
+        self._rgb = rgb
+        self.height, self.width = packed.shape
+
+    @property
+    def rgb(self):
+        if self._rgb is None:
+            p = self.packed
+            self._rgb = numpy.stack([(p >> 16) & 0xFF, (p >> 8) & 0xFF, p & 0xFF],
+                                    axis=2).astype(numpy.uint8)
+        return self._rgb
 
     def _clip(self, rect):
-        """The rect within the screen as slices, and its top left corner."""
+        """The packed pixels in the rect, cut to the screen, and its top
+        left corner."""
         if rect is None:
             rect = (0, 0, self.width, self.height)
         x, y, w, h = rect
@@ -187,18 +219,19 @@ class Shot:
         x1, y1 = min(x + w, self.width), min(y + h, self.height)
         if x1 <= x0 or y1 <= y0:
             return None, x0, y0
-        return self.rgb[y0:y1, x0:x1], x0, y0
+        return self.packed[y0:y1, x0:x1], x0, y0
 
     def pixel(self, x, y):
         if not (0 <= x < self.width and 0 <= y < self.height):
             return None
-        return tuple(int(c) for c in self.rgb[y, x])
+        p = int(self.packed[y, x])
+        return (p >> 16, (p >> 8) & 0xFF, p & 0xFF)
 
     def box(self, colour, rect=None):
         area, ox, oy = self._clip(rect)
         if area is None:
             return None
-        mask = (area == numpy.array(colour, numpy.uint8)).all(axis=2)
+        mask = area == _key(colour)
         rows = numpy.flatnonzero(mask.any(axis=1))
         if rows.size == 0:
             return None
@@ -213,7 +246,7 @@ class Shot:
         area, _, _ = self._clip(rect)
         if area is None:
             return 0
-        return int((area == numpy.array(colour, numpy.uint8)).all(axis=2).sum())
+        return int(numpy.count_nonzero(area == _key(colour)))
 
     def same(self, other, rect):
         a, _, _ = self._clip(rect)
@@ -227,9 +260,52 @@ class Shot:
         area, ox, oy = self._clip(rect)
         if area is None:
             return numpy.zeros((0, 0), bool), ox, oy
-        luma = (area[:, :, 0] * 0.299 + area[:, :, 1] * 0.587
-                + area[:, :, 2] * 0.114)
+        luma = (((area >> 16) & 0xFF) * 0.299 + ((area >> 8) & 0xFF) * 0.587
+                + (area & 0xFF) * 0.114)
         return luma < 127.5, ox, oy
+
+    def dark_rows(self, rect, gap):
+        dark, _, oy = self.dark(rect)
+        return _runs(numpy.flatnonzero(dark.any(axis=1)).tolist(), gap, oy)
+
+    def regions(self, colour, rect=None):
+        area, ox, oy = self._clip(rect)
+        if area is None:
+            return []
+        mask = (area == numpy.array(colour, numpy.uint8)).all(axis=2)
+        # The runs of the colour in each row; a run joins the region of
+        # every run it touches in the row above.
+        edges = numpy.diff(numpy.pad(mask, ((0, 0), (1, 1))).astype(numpy.int8), axis=1)
+        rows, starts = numpy.nonzero(edges == 1)
+        _, stops = numpy.nonzero(edges == -1)
+        parent = list(range(len(rows)))
+
+        def root(i):
+            while parent[i] != i:
+                parent[i] = parent[parent[i]]
+                i = parent[i]
+            return i
+
+        above = []  # the runs of the row before: (start, stop, index)
+        here = []
+        row = None
+        for i, (y, x0, x1) in enumerate(zip(rows.tolist(), starts.tolist(), stops.tolist())):
+            if y != row:
+                above = here if row == y - 1 else []
+                here, row = [], y
+            for a0, a1, j in above:
+                if a0 < x1 and x0 < a1:
+                    ri, rj = root(i), root(j)
+                    if ri != rj:
+                        parent[max(ri, rj)] = min(ri, rj)
+            here.append((x0, x1, i))
+        boxes = {}
+        for i, (y, x0, x1) in enumerate(zip(rows.tolist(), starts.tolist(), stops.tolist())):
+            r = root(i)
+            b = boxes.get(r)
+            boxes[r] = ((x0, y, x1, y + 1) if b is None
+                        else (min(b[0], x0), b[1], max(b[2], x1), y + 1))
+        return [(ox + b[0], oy + b[1], ox + b[2], oy + b[3]) for _, b in sorted(boxes.items())]
 
     def arrow_upright(self, rect=None):
         """The arrow picture upright and unmirrored within rect: red top
@@ -529,14 +605,11 @@ class Session:
         """One capture of the whole screen."""
         reply = self.root.get_image(0, 0, self.screen_w, self.screen_h,
                                     X.ZPixmap, 0xFFFFFFFF)
-        data = numpy.frombuffer(reply.data, numpy.uint8)
-        pixels = data.reshape(self.screen_h, -1)[:, :self.screen_w * 4]
-        pixels = pixels.reshape(self.screen_h, self.screen_w, 4)
-        if self.x.display.info.image_byte_order == X.LSBFirst:
-            rgb = pixels[:, :, 2::-1]
-        else:
-            rgb = pixels[:, :, 1:4]
-        return Shot(numpy.ascontiguousarray(rgb))
+        # 32 bits a pixel, in the server's byte order: 0xXXRRGGBB as a
+        # number, the top byte unused.
+        order = "<u4" if self.x.display.info.image_byte_order == X.LSBFirst else ">u4"
+        words = numpy.frombuffer(reply.data, order).reshape(self.screen_h, -1)
+        return Shot(packed=words[:, :self.screen_w].astype(numpy.uint32) & 0xFFFFFF)
 
     def _poll(self):
         self.poll = self.shot()
@@ -628,8 +701,8 @@ class Session:
         # that has it.
         if not self.until(20, self._frame_painted):
             self.fail("the frame did not paint its MDI area")
-        column = self.poll.rgb[self.fy:self.fy + self.fh // 2, self.fx + self.fw - 3]
-        rows = numpy.flatnonzero((column == numpy.array(self.mdi_colour, numpy.uint8)).all(axis=1))
+        column = self.poll.packed[self.fy:self.fy + self.fh // 2, self.fx + self.fw - 3]
+        rows = numpy.flatnonzero(column == _key(self.mdi_colour))
         self.mdi_top = self.fy + (int(rows[0]) if rows.size else 0)
         self.mdi_h = self.fy + self.fh - self.mdi_top
         if not self.fy < self.mdi_top < self.fy + 60:

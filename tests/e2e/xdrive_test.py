@@ -2,7 +2,7 @@
 """The end-to-end driver's answers about pixels, on pictures made here: the
 box of a colour (right and bottom exclusive, within a rectangle that may
 reach off the screen), two captures agreeing, the arrow upright, the rows of
-dark text, and the PNG it keeps of a failure, read back by ImageMagick."""
+dark text, the regions of a colour, and the PNG it keeps of a failure, read back by ImageMagick."""
 import os
 import subprocess
 import sys
@@ -60,6 +60,7 @@ class ShotTest(unittest.TestCase):
         self.assertEqual(shot.count(xdrive.RED), 40)
         self.assertEqual(shot.count(xdrive.RED, (32, 0, 64, 48)), 20)
         self.assertEqual(shot.pixel(31, 11), (255, 0, 0))
+        self.assertEqual(shot.pixel(63, 47), (159, 159, 159))
         self.assertEqual(shot.pixel(64, 0), None)
 
     def test_same(self):
@@ -103,13 +104,45 @@ class ShotTest(unittest.TestCase):
         rows = xdrive.Session.menu_rows(xdrive.Shot(rgb), (200, 100, 100, 60))
         self.assertEqual(rows, [112, 131, 148])
 
+    def test_dark_rows(self):
+        # Dark text at y 10..12 and 15..16 (3 rows apart), and at 30.
+        rgb = picture(60, 40, (240, 240, 240))
+        rgb[10:13, 5:9] = (20, 20, 20)
+        rgb[15:17, 20:22] = (20, 20, 20)
+        rgb[30, 40] = (20, 20, 20)
+        shot = xdrive.Shot(rgb)
+        self.assertEqual(shot.dark_rows((0, 0, 60, 40), 3), [13, 30])
+        self.assertEqual(shot.dark_rows((0, 0, 60, 40), 2), [11, 15, 30])
+        self.assertEqual(shot.dark_rows((10, 0, 50, 40), 3), [15, 30])   # the first text left of it
+
+    def test_regions(self):
+        rgb = picture(40, 30, (159, 159, 159))
+        rgb[2:5, 2:6] = xdrive.BLACK      # a block,
+        rgb[4, 6:12] = xdrive.BLACK       # a bar leaving its last row,
+        rgb[5, 12] = xdrive.BLACK         # and only a corner of a pixel below that: apart
+        rgb[10:15, 20] = xdrive.BLACK     # a U, its arms joined in its last row only
+        rgb[10:15, 24] = xdrive.BLACK
+        rgb[14, 20:25] = xdrive.BLACK
+        rgb[16, 22] = xdrive.BLACK        # a row below its foot: apart
+        rgb[20:30, 30:40] = xdrive.BLACK  # at the screen's corner
+        shot = xdrive.Shot(rgb)
+        self.assertEqual(shot.regions(xdrive.BLACK), [
+            (2, 2, 12, 5), (12, 5, 13, 6), (20, 10, 25, 15), (22, 16, 23, 17), (30, 20, 40, 30)])
+        self.assertEqual(shot.regions(xdrive.BLACK, (0, 0, 40, 14)), [   # the U without its foot
+            (2, 2, 12, 5), (12, 5, 13, 6), (20, 10, 21, 14), (24, 10, 25, 14)])
+        self.assertEqual(shot.regions(xdrive.RED), [])
+        self.assertEqual(shot.regions(xdrive.BLACK, (100, 100, 5, 5)), [])
+
 
 class PngTest(unittest.TestCase):
     def test_read_back(self):
+        # As a capture holds it: one number a pixel, 0xRRGGBB.
         rgb = numpy.random.default_rng(7).integers(0, 256, (37, 53, 3), numpy.uint8)
+        packed = (rgb[:, :, 0].astype(numpy.uint32) * 65536 + rgb[:, :, 1].astype(numpy.uint32) * 256
+                  + rgb[:, :, 2])
         with tempfile.TemporaryDirectory() as work:
             path = os.path.join(work, "shot.png")
-            xdrive.Shot(rgb).save(path)
+            xdrive.Shot(packed=packed).save(path)
             raw = subprocess.run(["convert", path, "-depth", "8", "rgb:-"], check=True,
                                  capture_output=True).stdout
         self.assertEqual(raw, rgb.tobytes())
