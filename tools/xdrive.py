@@ -272,7 +272,7 @@ class Shot:
         area, ox, oy = self._clip(rect)
         if area is None:
             return []
-        mask = (area == numpy.array(colour, numpy.uint8)).all(axis=2)
+        mask = area == _key(colour)
         # The runs of the colour in each row; a run joins the region of
         # every run it touches in the row above.
         edges = numpy.diff(numpy.pad(mask, ((0, 0), (1, 1))).astype(numpy.int8), axis=1)
