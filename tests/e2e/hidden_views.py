@@ -10,7 +10,7 @@ all 64 cubes turned on from where they stood.
 What the program draws is seen through DRAW_COUNTER (tests/e2e/
 draw_counter.c built; LUMETTE_DRAW_COUNTER names it when it is not given),
 loaded with LD_PRELOAD: it logs every cube drawn with its time, its EGL
-context (one per view) and its angle.
+context (one per view) and its angle, and every viewport a view sets.
 """
 import os
 import sys
@@ -28,12 +28,14 @@ PICTURE_COLOURS = (RED, GREEN, BLUE, YELLOW, MAGENTA)
 
 
 class DrawLog:
-    """The draw counter's log, read as it grows: (seconds, context, angle)
-    on the clock of time.monotonic()."""
+    """The draw counter's log, read as it grows: each cube drawn as
+    (seconds, context, angle), each viewport set as (seconds, context), on
+    the clock of time.monotonic()."""
 
     def __init__(self, path):
         self.path = path
         self.rows = []
+        self.viewports = []
         self._done = 0
 
     def read(self):
@@ -46,8 +48,11 @@ class DrawLog:
         whole = data[:data.rfind(b"\n") + 1]  # a line still being written waits
         self._done += len(whole)
         for line in whole.decode().splitlines():
-            us, context, angle = line.split()
-            self.rows.append((int(us) / 1e6, context, float(angle)))
+            us, context, what, value = line.split()
+            if what == "turn":
+                self.rows.append((int(us) / 1e6, context, float(value)))
+            else:
+                self.viewports.append((int(us) / 1e6, context))
         return self.rows
 
     def between(self, t0, t1=float("inf")):
@@ -71,15 +76,12 @@ def turning(draws, seconds):
 def tick_phase(times):
     """Where in the period a view's ticks come due, from the times it was
     drawn on them: the start of the shortest stretch of the period that
-    holds every one of those frames (the first frame after a tick is never
-    early, and some are late). With it, the median delay of those frames
-    past it. In seconds."""
+    holds every one of those frames (a frame drawn on a tick is never
+    early, and some are late). In seconds."""
     phases = sorted(t % TICK for t in times)
     gaps = [((phases[(i + 1) % len(phases)] - p) % TICK, i) for i, p in enumerate(phases)]
     _, i = max(gaps)
-    due = phases[(i + 1) % len(phases)]
-    delays = sorted((p - due) % TICK for p in phases)
-    return due, delays[len(delays) // 2]
+    return phases[(i + 1) % len(phases)]
 
 
 if not counter or not os.path.exists(counter):
@@ -96,14 +98,18 @@ with xdrive.Session(prefix="lumette-e2e-hidden-views-", screen=(1920, 1200)) as 
                                                    "verify_asan_link_order=0"])))
     xd.start_lumette(lumette, env=env)
 
-    # Each picture dropped on the frame's menu bar opens a view of its own,
-    # the active one, whose timer Start Timer then starts.
+    # Each picture dropped on the frame's menu bar opens a view of its own.
     pictures = [samples + "/arrow-24bit.bmp", samples + "/checker-24bit.bmp"]
-    xd.focus()
     for i in range(VIEWS):
         xd.drop(xd.fx + xd.fw - 60, xd.title_y, pictures[i % 2])
-        xd.xdotool("key", "--delay", "20", "alt+t", "s")
     xd.keys("alt+w", "t")  # Tile
+    # Start Timer for the active view, then Ctrl+F6 to the next, round all
+    # of them. (Started one by one as they came, on a loaded machine, the
+    # timers of views that turn large would fall into step with each other:
+    # each key waits for the frames before it.)
+    xd.focus()
+    for i in range(VIEWS):
+        xd.xdotool("key", "--delay", "20", *(["alt+t", "s"] + (["ctrl+F6"] if i < VIEWS - 1 else [])))
 
     # An 8 x 8 grid of views, every one of them drawn ten times a second.
     tile_w, tile_h = xd.fw // 8, xd.mdi_h // 8
@@ -161,7 +167,9 @@ with xdrive.Session(prefix="lumette-e2e-hidden-views-", screen=(1920, 1200)) as 
     if len(before) != VIEWS - 1:
         xd.fail("%d views under the maximised one had been drawn, not %d" % (len(before), VIEWS - 1))
 
-    # Restored, by the keyboard (its system menu, from the menu bar).
+    # Restored, by the keyboard (its system menu, from the menu bar). The
+    # program carries it out where the view in front takes its new size:
+    # the moment it sets its new viewport.
     restore = time.monotonic()
     xd.keys("alt+minus", "r")
 
@@ -176,41 +184,61 @@ with xdrive.Session(prefix="lumette-e2e-hidden-views-", screen=(1920, 1200)) as 
     # each view's ticks fall.
     time.sleep(1.6)
     after = log.between(restore)
+    resized = [t for t, c in log.viewports if c == front and t >= restore]
+    resized or xd.fail("the maximised view took no new size when it was restored")
+    restored_at = resized[0]
+    front_frames = log.between(0)[front]
 
-    # The first frame of each uncovered view carries its current angle: the
-    # one it was drawn at before, and a degree for every tick since (within
-    # a tick or two either way, for where the ticks fell and for a late one
-    # the load merged with the next).
-    stale, off_tick, late = [], 0, []
+    def front_angle(t):
+        """The angle of the view in front at a moment: its last frame's."""
+        return [a for u, a in front_frames if u <= t][-1]
+
+    stale, at_once, late, report = [], 0, [], []
     for context, (t0, a0) in before.items():
-        t1, a1 = after[context][0]
-        expected = a0 + (t1 - t0) / TICK
+        (t1, a1), (t2, _) = after[context][:2]
+        # The first frame of each uncovered view carries its current angle:
+        # it has gone on from the one it was last drawn at by as many
+        # degrees as the view in front turned meanwhile (a tick or two
+        # either way: every timer has its own phase).
+        expected = a0 + front_angle(t1) - front_angle(t0)
         missing = (expected - a1 + 180) % 360 - 180
-        if not -2.0 <= missing <= 3.0:
+        if not -2 <= missing <= 2:
             stale.append("%.0f, not %.0f" % (a1, expected % 360))
-        # Drawn at once, not by a tick of its own: that frame came at a
-        # moment of the period where its ticks do not fall. (Where a view's
-        # tick fell due just as the restore came, the two cannot be told
-        # apart: most views must show it, not all; a program that leaves
-        # them to their next tick shows it only for the few whose tick the
-        # restore itself held up.)
+        # Drawn at once, not by a tick of its own. A program that leaves an
+        # uncovered view to its timer draws it once a tick, from the first
+        # tick after the restore on, each frame on its tick. Here the view
+        # is drawn before any tick of its after the restore (early); or a
+        # tick of its fell due first, and that tick, held back behind the
+        # paints, comes in a frame of its own after this one: before the
+        # view's next tick (held), or, where the paints took longer than a
+        # period, late after it, the two ticks made one (merged).
         ticks = [t for t, _ in after[context] if t1 + 0.35 <= t]
         if len(ticks) < 8:
             late.append(context)
             continue
-        due, delay = tick_phase(ticks)
-        since = (t1 - due + 0.003) % TICK - 0.003
-        if since > delay + 0.010:
-            off_tick += 1
+        # (A frame up to 3 ms before where the ticks seem to fall is on its
+        # tick; one that fell due up to 10 ms before the restore may have
+        # waited for the restore to be carried out.)
+        last_due = t1 - ((t1 - tick_phase(ticks) + 0.003) % TICK - 0.003)
+        next_due = last_due + TICK
+        how = ("early" if last_due < restored_at - 0.010 else
+               "held" if t2 < next_due - 0.003 else
+               "merged" if t2 > next_due + 0.010 else "")
+        at_once += bool(how)
+        # (kept with the log after a failure)
+        report.append("%s %.1f ms after the restore, %.1f ms after a tick of its, again %.1f ms later %s"
+                      % (context, (t1 - restored_at) * 1000, (t1 - last_due) * 1000, (t2 - t1) * 1000, how))
+    with open(os.path.join(xd.work, "first_frames.txt"), "w") as f:
+        f.write("\n".join(sorted(report, key=lambda line: float(line.split()[1]))) + "\n")
     if late:
         xd.fail("%d uncovered views were drawn fewer than 8 times in the second after the restore"
                 % len(late))
     if stale:
         xd.fail("%d uncovered views first showed an angle that was not their current one (%s)"
                 % (len(stale), "; ".join(stale[:5])))
-    if off_tick < (VIEWS - 1) // 2:
+    if at_once < (VIEWS - 1) // 2:
         xd.fail("only %d of the %d uncovered views were drawn at once; the others waited for a tick of "
-                "their own" % (off_tick, VIEWS - 1))
+                "their own" % (at_once, VIEWS - 1))
 
     # On the screen right after: every view shows its cube (not the MDI
     # area's background, not a black view) turned on from where it stood.
@@ -220,5 +248,5 @@ with xdrive.Session(prefix="lumette-e2e-hidden-views-", screen=(1920, 1200)) as 
     same = [i for i, t in enumerate(tiles) if restored.same(tiled, t)]
     same and xd.fail("after the restore %d views show the frame they showed before the maximise"
                      % len(same))
-    xd.log("uncovered views drawn at once: %d of %d" % (off_tick, VIEWS - 1))
+    xd.log("uncovered views drawn at once: %d of %d" % (at_once, VIEWS - 1))
     print("ok: hidden_views")
