@@ -266,22 +266,25 @@ class Bench:
                 start = (y * 7) & 0xFF
                 f.write(ramp[start:start + stride])
 
-    @staticmethod
-    def time_process(command):
+    def time_process(self, command):
         """(exit status, wall s, cpu s, peak resident KiB) of one run, its
-        output thrown away."""
-        start = time.monotonic()
+        output thrown away. Run from peak_run, a small process: a program
+        started straight from this Python would count Python's own pages
+        in its peak, which the kernel carries across exec."""
         with open(os.devnull, "wb") as sink:
-            child = subprocess.Popen(command, stdin=subprocess.DEVNULL, stdout=sink, stderr=subprocess.DEVNULL)
-            _, status, usage = os.wait4(child.pid, 0)
-        wall = time.monotonic() - start
-        return os.waitstatus_to_exitcode(status), wall, usage.ru_utime + usage.ru_stime, usage.ru_maxrss
+            done = subprocess.run([self.program("peak_run"), *command], stdin=subprocess.DEVNULL, stdout=sink,
+                                  stderr=subprocess.PIPE, check=False)
+        try:
+            code, wall, cpu, peak = done.stderr.decode(errors="replace").splitlines()[-1].split()
+            return int(code), float(wall), float(cpu), int(peak)
+        except (IndexError, ValueError):
+            return done.returncode or -1, 0.0, 0.0, 0
 
     def decode_processes(self):
         """bmpdump against the same job done with stb_image (stb_dump), whole
         processes, each writing the picture as a PPM to /dev/null."""
-        if not self.built("bmpdump", "stb_dump"):
-            self.missing("bmpdump against stb_dump", "<= 0.5 x", "bmpdump or stb_dump is not built")
+        if not self.built("bmpdump", "stb_dump", "peak_run"):
+            self.missing("bmpdump against stb_dump", "<= 0.5 x", "bmpdump, stb_dump or peak_run is not built")
             return
         progress(f"bmpdump against stb_dump, whole processes, {self.decode_reps} rounds a picture")
         for bits in (24, 8):
@@ -360,8 +363,10 @@ class Bench:
         progress(f"start-up to first paint, {self.startup_rounds} rounds of three programs in random order "
                  f"(Xvfb {display})")
         # The empty main window (the least a Qt program shows), plain Qt with
-        # the frame's own widgets (menu bar, MDI area, the program's icon), and
-        # Lumette, in a new random order each round.
+        # the frame's own widgets (the same menu bar, menus and items, MDI
+        # area, drops, the program's icon), and Lumette, in a new random
+        # order each round. Against plain Qt with the same widgets the goal is
+        # 1.0 with the spread: no round's Lumette slower than its plain Qt.
         commands = {"empty": [self.program("qt_empty_window")],
                     "mdi": [self.program("qt_empty_window"), "--mdi-frame"],
                     "lumette": [self.program("lumette")]}
@@ -379,7 +384,7 @@ class Bench:
                 break
         if not ok:
             self.echo_indented("probe.err")
-            self.missing("start-up to first paint", "<= 1.10 x", "startup_probe failed")
+            self.missing("start-up to first paint", "<= 1.0 x", "startup_probe failed")
             return
         ours = stats(v for _, v in times["lumette"])
         for ref in ("mdi", "empty"):
@@ -388,7 +393,7 @@ class Bench:
             if ref == "mdi":
                 self.row("start-up to the frame's first paint", f"{spread(ours, '%.0f')} ms",
                          f"plain Qt, same frame widgets {spread(theirs, '%.0f')} ms", f"{spread(r, '%.2f')} x",
-                         "<= 1.10 x", judge(r, "at_most", 1.10))
+                         "<= 1.0 x", judge(r, "at_most", 1.0))
             else:
                 self.row("  same, against an empty Qt main window", f"{spread(ours, '%.0f')} ms",
                          f"empty main window {spread(theirs, '%.0f')} ms", f"{spread(r, '%.2f')} x", "<= 1.3 x",

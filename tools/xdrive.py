@@ -51,6 +51,10 @@ stops all of it by its pid.
   xd.dialog_type(text)  type into xd.dialog and press Return
   xd.shot()             one capture of the screen (a Shot); xd.poll is the
                         last one the wait_* calls took
+  xd.window_shot(win)   one capture of a window's own contents (a Shot in
+                        its coordinates; one redirected off the screen too,
+                        as Wine's OpenGL child windows are), or None
+  xd.tree(win=None)     every window below win (the root), parents first
   xd.wait_box(secs, colour, rect=None), xd.wait_gone(secs, colour, rect=None)
                         captures until the colour shows (its box) or is gone
   xd.until(secs, fn, *args)
@@ -382,6 +386,7 @@ class Session:
         self._files = []
         self._handlers = {}
         self._failed = False
+        self._stopping = False
 
     # ---- the session's life
 
@@ -396,9 +401,14 @@ class Session:
         return self
 
     def _on_signal(self, signum, _frame):
-        raise _Stop(signum)
+        # Once: a second signal, while the first one's cleaning up runs,
+        # would cut it short.
+        if not self._stopping:
+            self._stopping = True
+            raise _Stop(signum)
 
     def __exit__(self, kind, value, tb):
+        self._stopping = True
         ok = kind is None or (kind is SystemExit and value.code in (0, None))
         replace = None
         if kind is not None and not ok and not self._failed:
@@ -603,13 +613,43 @@ class Session:
     @_traced
     def shot(self):
         """One capture of the whole screen."""
-        reply = self.root.get_image(0, 0, self.screen_w, self.screen_h,
-                                    X.ZPixmap, 0xFFFFFFFF)
+        return self._capture(self.root, self.screen_w, self.screen_h)
+
+    def _capture(self, win, width, height):
+        """A Shot of a window's contents, 24 or 32 bits deep."""
+        reply = win.get_image(0, 0, width, height, X.ZPixmap, 0xFFFFFFFF)
         # 32 bits a pixel, in the server's byte order: 0xXXRRGGBB as a
         # number, the top byte unused.
         order = "<u4" if self.x.display.info.image_byte_order == X.LSBFirst else ">u4"
-        words = numpy.frombuffer(reply.data, order).reshape(self.screen_h, -1)
-        return Shot(packed=words[:, :self.screen_w].astype(numpy.uint32) & 0xFFFFFF)
+        words = numpy.frombuffer(reply.data, order).reshape(height, -1)
+        return Shot(packed=words[:, :width].astype(numpy.uint32) & 0xFFFFFF)
+
+    @_traced
+    def window_shot(self, win):
+        """One capture of a window's own contents, in its own coordinates
+        (those of a window redirected off the screen too), or None when
+        the server gives none (the window gone, or not viewable)."""
+        w = self._window(win)
+        try:
+            g = w.get_geometry()
+            if g.depth not in (24, 32):
+                return None
+            return self._capture(w, g.width, g.height)
+        except xerror.XError:
+            return None
+
+    def tree(self, win=None):
+        """Every window below win (the root when None), each before its
+        children, as numbers."""
+        found = []
+        try:
+            children = (self.root if win is None else self._window(win)).query_tree().children
+        except xerror.XError:
+            return found
+        for child in children:
+            found.append(child.id)
+            found.extend(self.tree(child.id))
+        return found
 
     def _poll(self):
         self.poll = self.shot()

@@ -151,14 +151,13 @@ RowDecoder::RowDecoder(const Header& header, const std::uint8_t* palette) : h_(h
   }
 }
 
-void RowDecoder::decode(const std::uint8_t* src, int first, int rows, Image& img) const {
-  const int w = img.width;
+void RowDecoder::decode(const std::uint8_t* src, int first, int rows, const Band& out) const {
+  const int w = h_.width;
   const std::size_t row = static_cast<std::size_t>(w) * 3;
   const Channel r = channel_of(h_.masks[0]), g = channel_of(h_.masks[1]), b = channel_of(h_.masks[2]);
   for (int i = 0; i < rows; ++i, src += h_.source_stride) {
     const int file_row = first + i;
-    const int y = h_.top_down ? img.height - 1 - file_row : file_row;
-    std::uint8_t* d = img.pixels.get() + static_cast<std::size_t>(y) * img.stride;
+    std::uint8_t* d = out.row(h_.top_down ? h_.height - 1 - file_row : file_row);
     const std::uint8_t* s = src;
     switch (h_.bits) {
       case 1:
@@ -200,8 +199,12 @@ void RowDecoder::decode(const std::uint8_t* src, int first, int rows, Image& img
         }
         break;
     }
-    if (row != img.stride) std::memset(d + row, 0, img.stride - row);
+    if (row != out.stride) std::memset(d + row, 0, out.stride - row);
   }
+}
+
+int file_row_of(const Header& header, int first, int count) {
+  return header.top_down ? header.height - first - count : first;
 }
 
 namespace {
@@ -216,7 +219,7 @@ void clear_padding(Image& img) {
 // RLE8 and RLE4. Pixels the stream never sets keep palette colour 0. Every
 // step reads two bytes or more, so a stream always comes to an end; every
 // write is clipped to the picture.
-void decode_rle(const Header& h, const std::uint8_t* data, std::size_t size, Image& img,
+void rle_stream(const Header& h, const std::uint8_t* data, std::size_t size, Image& img,
                 const std::uint32_t* palette) {
   struct {
     const std::uint32_t* entry;
@@ -490,10 +493,14 @@ void Pixels::release() {
   mapped_ = 0;
 }
 
+std::size_t stored_stride(int width) {
+  return static_cast<std::size_t>(row_stride(static_cast<std::uint64_t>(width), 24));
+}
+
 Status allocate(const Header& header, Image& image) {
   image.width = header.width;
   image.height = header.height;
-  image.stride = static_cast<std::size_t>(row_stride(static_cast<std::uint64_t>(header.width), 24));
+  image.stride = stored_stride(header.width);
   // Within kMaxPixels, so the size cannot overflow.
   image.pixels = Pixels::allocate(image.size());
   if (!image.pixels) {
@@ -503,24 +510,11 @@ Status allocate(const Header& header, Image& image) {
   return {};
 }
 
-void decode_pixels(const Header& h, const std::uint8_t* palette, const std::uint8_t* src, std::size_t size,
-                   Image& img) {
-  if (h.encoding == Encoding::rle8 || h.encoding == Encoding::rle4) {
-    std::uint32_t pal[256] = {};
-    if (h.bits <= 8) read_palette(h, palette, pal);
-    decode_rle(h, src, static_cast<std::size_t>(std::min<std::uint64_t>(h.pixel_bytes, size)), img, pal);
-    return;
-  }
-  RowDecoder(h, palette).decode(src, 0, img.height, img);
-}
-
-Status decode(const std::uint8_t* file, std::size_t size, Image& image) {
-  Header header;
-  if (Status s = parse(file, size, size, header); !s) return s;
-  if (Status s = allocate(header, image); !s) return s;
-  decode_pixels(header, file + header.palette_offset, file + header.pixel_offset,
-                size - static_cast<std::size_t>(header.pixel_offset), image);
-  return {};
+void decode_rle(const Header& h, const std::uint8_t* palette, const std::uint8_t* data, std::size_t size,
+                Image& img) {
+  std::uint32_t pal[256] = {};
+  read_palette(h, palette, pal);
+  rle_stream(h, data, static_cast<std::size_t>(std::min<std::uint64_t>(h.pixel_bytes, size)), img, pal);
 }
 
 }  // namespace lumette::bmp

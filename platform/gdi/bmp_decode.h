@@ -95,6 +95,18 @@ class Pixels {
   std::size_t mapped_ = 0;  // length of the mapping; 0 for the C heap
 };
 
+// Some rows of a picture in the stored form: its rows [first, first +
+// count), counted from the bottom, `stride` bytes apart, row `first` at
+// `data`. A whole picture is one band; a loader that hands a picture out a
+// piece at a time decodes each piece into a band of its own.
+struct Band {
+  std::uint8_t* data = nullptr;
+  std::size_t stride = 0;
+  int first = 0;
+  int count = 0;
+  std::uint8_t* row(int y) const { return data + static_cast<std::size_t>(y - first) * stride; }
+};
+
 // A decoded picture: 24-bit rows, bottom row first, `stride` bytes apart.
 struct Image {
   int width = 0;
@@ -102,7 +114,14 @@ struct Image {
   std::size_t stride = 0;
   Pixels pixels;
   std::size_t size() const { return stride * static_cast<std::size_t>(height); }
+  // Its rows [first, first + count).
+  Band band(int first, int count) const {
+    return {pixels.get() + static_cast<std::size_t>(first) * stride, stride, first, count};
+  }
 };
+
+// Bytes in a stored row of a picture `width` wide.
+std::size_t stored_stride(int width);
 
 // Bytes in a row of `width` pixels of `bits` each, padded to four bytes.
 constexpr std::uint64_t row_stride(std::uint64_t width, unsigned bits) {
@@ -126,12 +145,17 @@ Status parse(const std::uint8_t* head, std::size_t head_size, std::uint64_t file
 // Allocates `image` for the header's picture (rows not filled).
 Status allocate(const Header& header, Image& image);
 
-// Turns the pixel data into `image` (allocated by allocate()). `palette`
-// points at the palette (palette_offset in the file), `pixels` at the
-// pixel data, of which `pixel_size` bytes are there (at least pixel_bytes
-// for uncompressed rows; fewer for RLE means the stream was cut off).
-void decode_pixels(const Header& header, const std::uint8_t* palette, const std::uint8_t* pixels,
-                   std::size_t pixel_size, Image& image);
+// The file's rows that hold the picture's rows [first, first + count)
+// (counted from the bottom): `count` of them from the one returned,
+// counted in the file's order. Uncompressed rows only.
+int file_row_of(const Header& header, int first, int count);
+
+// Turns an RLE stream into `image` (allocated by allocate()). `palette`
+// points at the palette (palette_offset in the file), `data` at the
+// stream, of which `size` bytes are there (fewer than pixel_bytes means
+// the stream was cut off).
+void decode_rle(const Header& header, const std::uint8_t* palette, const std::uint8_t* data, std::size_t size,
+                Image& image);
 
 // Uncompressed rows (everything but RLE) turned into the stored rows a few
 // at a time, for a loader that reads the file in pieces, from one thread or
@@ -142,7 +166,8 @@ class RowDecoder {
   RowDecoder(const Header& header, const std::uint8_t* palette);
   // Decodes `rows` rows of the file, `source_stride` apart from `src`; the
   // first of them is the file's row `first`, counted in the file's order.
-  void decode(const std::uint8_t* src, int first, int rows, Image& image) const;
+  // The picture's rows they hold must lie in `out`.
+  void decode(const std::uint8_t* src, int first, int rows, const Band& out) const;
 
  private:
   const Header& h_;
@@ -150,8 +175,5 @@ class RowDecoder {
   std::vector<std::uint32_t> lut_;   // 16 bits: every value's colour
   bool plain32_ = false;             // 32 bits in the usual places
 };
-
-// parse + allocate + decode_pixels, for a whole file in memory.
-Status decode(const std::uint8_t* file, std::size_t size, Image& image);
 
 }  // namespace lumette::bmp

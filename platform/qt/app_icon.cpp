@@ -1,34 +1,98 @@
 // The program's own icon, built in as a Qt resource and drawn at the sizes
 // a task bar or a caption asks for, so it needs no installed icon theme.
+//
+// Drawn while the frame is built, off the GUI thread: the frame shows it,
+// but the first paint need not wait for ten SVG renderings.
 #include <QApplication>
 #include <QFile>
+#include <QImage>
 #include <QPainter>
 #include <QPixmap>
 #include <QStyle>
 #include <QSvgRenderer>
+#include <system_error>
+#include <thread>
+#include <vector>
 
 #include "qt/desktop.h"
 
 namespace lumette::qt {
+namespace {
 
-QIcon load_app_icon() {
+// Images, which any thread may draw; pixmaps are made of them on the GUI
+// thread. None when the SVG cannot be read.
+std::vector<QImage> draw_pictures() {
   QFile file(QStringLiteral(":/lumette/lumette.svg"));
   QSvgRenderer svg;
   if (file.open(QIODevice::ReadOnly)) svg.load(file.readAll());
-  if (!svg.isValid()) return QApplication::style()->standardIcon(QStyle::SP_DesktopIcon);
+  if (!svg.isValid()) return {};
   // The sizes of captions, menus and task bars, up to a large task bar's
   // at scale 2; Qt picks the nearest for anything else.
-  QIcon icon;
+  std::vector<QImage> out;
   for (int size : {16, 20, 22, 24, 32, 40, 48, 64, 96, 128}) {
-    QPixmap pixmap(size, size);
-    pixmap.fill(Qt::transparent);
-    QPainter painter(&pixmap);
+    QImage image(size, size, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
     painter.setRenderHint(QPainter::Antialiasing);
     svg.render(&painter, QRectF(0, 0, size, size));
     painter.end();
-    icon.addPixmap(pixmap);
+    out.push_back(std::move(image));
   }
+  return out;
+}
+
+struct Drawing {
+  std::thread thread;
+  std::vector<QImage> pictures;
+  bool drawn = false;  // by the thread
+};
+
+// Never destroyed: a program that ends without stop() while the icon is
+// still being drawn must not end in std::terminate.
+Drawing& drawing() {
+  static auto* d = new Drawing;
+  return *d;
+}
+
+void wait_for_drawing() {
+  if (drawing().thread.joinable()) drawing().thread.join();
+}
+
+}  // namespace
+
+void begin_app_icon() {
+  Drawing& d = drawing();
+  if (d.thread.joinable() || !backend_state().app_icon.isNull()) return;
+  d.drawn = false;
+  try {
+    d.thread = std::thread([&d] {
+      d.pictures = draw_pictures();
+      d.drawn = true;
+    });
+  } catch (const std::system_error&) {
+  }
+}
+
+const QIcon& app_icon() {
+  QIcon& icon = backend_state().app_icon;
+  if (!icon.isNull()) return icon;
+  wait_for_drawing();
+  Drawing& d = drawing();
+  const std::vector<QImage> pictures = d.drawn ? std::move(d.pictures) : draw_pictures();
+  d.pictures.clear();
+  d.drawn = false;
+  for (const QImage& image : pictures) icon.addPixmap(QPixmap::fromImage(image));
+  if (icon.isNull()) icon = QApplication::style()->standardIcon(QStyle::SP_DesktopIcon);
+  // Dialogs show it too.
+  QApplication::setWindowIcon(icon);
   return icon;
+}
+
+void forget_app_icon() {
+  wait_for_drawing();
+  drawing().pictures.clear();
+  drawing().drawn = false;
+  backend_state().app_icon = QIcon();
 }
 
 }  // namespace lumette::qt

@@ -106,7 +106,7 @@ struct BackendState {
   // was at the start, for the whole session (the window model keeps its
   // rects in device pixels).
   qreal device_ratio = 1.0;
-  QIcon app_icon;
+  QIcon app_icon;                // app_icon()'s, once made
   std::uint64_t waits = 0;       // times wait() blocked in the dispatcher
   std::bitset<256> keys_down;    // virtual keys whose press was posted
   bool reverting_state = false;  // a subwindow's size state is being put back
@@ -154,8 +154,15 @@ core::KeyState keyboard_state();
 const Metrics& metrics();
 // Metrics::subwindow, measured on first use (the first MDI child).
 const QMargins& subwindow_margins();
-// The program's icon, at every size a caption or a task bar asks for.
-QIcon load_app_icon();
+// The program's icon, at every size a caption or a task bar asks for
+// (app_icon.cpp). begin_app_icon() starts drawing its pictures on a thread
+// of its own, once the QApplication exists; app_icon() waits for them at
+// its first call, which also makes it the application's icon (or draws
+// them itself, when they were not begun or no thread could be started).
+// forget_app_icon() ends it all.
+void begin_app_icon();
+const QIcon& app_icon();
+void forget_app_icon();
 // Opens the MDI "More Windows..." dialog, modal to `owner` (window_list.cpp).
 bool begin_window_list(QWidget* owner, const WindowListRequest& request, std::function<void(int)> done);
 

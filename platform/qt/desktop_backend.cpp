@@ -483,7 +483,7 @@ class DesktopBackend final : public Backend {
       auto* frame = new FrameWidget(w.handle);
       auto* client = new ClientWidget(w.handle, frame);
       frame->set_client(client);
-      frame->setWindowIcon(backend_state().app_icon);
+      frame->setWindowIcon(app_icon());
       frame->caption = to_qstring(w.text);
       frame->setWindowTitle(frame->caption);
       nw->frame = frame;
@@ -507,7 +507,7 @@ class DesktopBackend final : public Backend {
       auto* client = new ClientWidget(w.handle);
       sub->setWidget(client);
       sub->setWindowTitle(to_qstring(w.text));
-      sub->setWindowIcon(backend_state().app_icon);
+      sub->setWindowIcon(app_icon());
       area->addSubWindow(sub);
       sub->hide();
       sub->setGeometry(to_qrect(w.rect));

@@ -51,6 +51,7 @@
 #include <algorithm>
 #include <memory>
 
+#include "qt/desktop.h"
 #include "runtime/descriptors.h"
 
 namespace lumette::qt {
@@ -232,6 +233,7 @@ OpenFileDialog* dialog_for(QWidget* owner, QStringList& default_filters) {
     return k.dialog;
   }
   if (free_descriptors() < kDialogDescriptors) return nullptr;
+  app_icon();  // the dialog shows the application's
   auto* dialog = new OpenFileDialog(owner);
   dialog->setOption(QFileDialog::DontUseNativeDialog, true);
   dialog->setOption(QFileDialog::HideNameFilterDetails, true);

@@ -304,7 +304,7 @@ void update_mdi_controls(FrameWidget* frame, HWND child) {
   }
   const int size = std::max(16, std::min(22, metrics().menu_bar_height - 2));
 
-  auto* icon = small_button(bar, backend_state().app_icon, QObject::tr("System menu"), size);
+  auto* icon = small_button(bar, app_icon(), QObject::tr("System menu"), size);
   auto* menu = new QMenu(icon);
   QObject::connect(menu, &QMenu::aboutToShow, menu, [menu, child] { fill_system_menu(menu, child); });
   fill_system_menu(menu, child);

@@ -11,6 +11,8 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <system_error>
+#include <thread>
 
 #include "qt/desktop.h"
 #include "qt/file_dialog.h"
@@ -76,6 +78,35 @@ void glib_error(const char* domain, int, const char* message, void*) {
   _exit(1);
 }
 
+// Fontconfig's set-up (reading and parsing its configuration, mapping its
+// caches), which the first text Qt lays out waits for, needs nothing of Qt:
+// it is done on a thread of its own while Qt starts (its display
+// connection, its plug-ins, the keyboard map), which takes longer. Short
+// of descriptors, or where no thread can be started, Qt sets fontconfig up
+// itself when it needs it, as it would anyway.
+class EarlyFonts {
+ public:
+  explicit EarlyFonts(bool wanted) {
+    // Through the fontconfig Qt itself was linked with, if any.
+    using FcInitFunction = int (*)();
+    auto init = wanted ? reinterpret_cast<FcInitFunction>(dlsym(RTLD_DEFAULT, "FcInit")) : nullptr;
+    if (!init) return;
+    try {
+      thread_ = std::thread(init);
+    } catch (const std::system_error&) {
+    }
+  }
+  EarlyFonts(const EarlyFonts&) = delete;
+  EarlyFonts& operator=(const EarlyFonts&) = delete;
+  ~EarlyFonts() { finish(); }
+  void finish() {
+    if (thread_.joinable()) thread_.join();
+  }
+
+ private:
+  std::thread thread_;
+};
+
 bool have_display() {
   for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
     if (const char* v = std::getenv(name); v && *v) return true;
@@ -108,6 +139,7 @@ bool start(int& argc, char** argv, std::string& why) {
     QList<QPair<QtMsgType, QString>> held;
     s.startup_messages = &held;
     const QtMessageHandler previous = qInstallMessageHandler(startup_handler);
+    EarlyFonts fonts(descriptors >= kSharedMemoryDescriptors);
     s.app = new QApplication(argc, argv);
     // A platform can start with no screen at all (linuxfb without a frame
     // buffer); the first window would then abort the program.
@@ -125,6 +157,7 @@ bool start(int& argc, char** argv, std::string& why) {
     }
     qInstallMessageHandler(previous);
     s.startup_messages = nullptr;
+    fonts.finish();
     const QMessageLogContext context;
     for (const auto& m : held) qt_message_output(m.first, context, m.second);
     s.own_app = true;
@@ -142,10 +175,9 @@ bool start(int& argc, char** argv, std::string& why) {
   s.deadline->setSingleShot(true);
   s.deadline->setTimerType(Qt::PreciseTimer);
   if (const QScreen* screen = QGuiApplication::primaryScreen()) s.device_ratio = screen->devicePixelRatio();
-  s.app_icon = load_app_icon();
-  // Dialogs show it too; on Wayland the compositor finds it, with the menu
-  // entry, by the desktop file's name.
-  QApplication::setWindowIcon(s.app_icon);
+  begin_app_icon();
+  // On Wayland the compositor finds the icon, with the menu entry, by the
+  // desktop file's name.
   QGuiApplication::setDesktopFileName(QStringLiteral("lumette"));
   s.dispatcher = QCoreApplication::eventDispatcher();
   s.backend = make_desktop_backend();
@@ -169,7 +201,7 @@ void stop() {
   s.dispatcher = nullptr;
   s.metrics = Metrics{};
   s.device_ratio = 1.0;
-  s.app_icon = QIcon();
+  forget_app_icon();
   if (s.own_app) {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     delete s.app;

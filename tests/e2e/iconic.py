@@ -76,9 +76,10 @@ with xdrive.Session(prefix="lumette-e2e-iconic-") as xd:
     bar = (xd.fx, xd.fy + xd.fh - 40, xd.fw // 2, 40)
 
     def iconic():
-        """The bar's buttons, once two readings apart agree: a click that
-        comes while the program is still minimising the view is lost, and
-        a person's pointer takes longer than that to reach the bar."""
+        """The bar's buttons, once two readings 0.3 s apart agree. (The
+        pointer on a button within a tenth of a second of the bar's showing
+        loses the click that follows, however late; a person's pointer
+        takes longer to get there.)"""
         shot = xd.shot()
         first = shot.none(RED) and marks(shot, bar)
         if not first:

@@ -131,18 +131,23 @@ with xdrive.Session(prefix="lumette-e2e-keyboard-") as xd:
         view_box()
         return seen["box"] != sized
 
+    def grayed_then_restore(letter, grayed, restored):
+        """The entry of that letter is grayed, so the letter does nothing
+        and the menu stays; Restore, in it, brings the view back to its
+        size."""
+        sysmenu(letter)
+        time.sleep(0.5)
+        xd.popup in xd.popups() or xd.fail(grayed)
+        key("r")
+        xd.until(5, box_is, sized) or xd.fail("%s %s (it is at %s)"
+                                              % (restored, box_text(sized), box_text(seen["box"])))
+
     # Minimize, then Restore, from the menu; Maximize fills the area.
     sysmenu("n")
     xd.until(5, changed) or xd.fail("Minimize from the system menu left the view as it was")
-    # Minimised: Size is grayed, so its letter does nothing and the menu
-    # stays.
-    sysmenu("s")
-    time.sleep(0.5)
-    xd.popup in xd.popups() or xd.fail("Size was not grayed on a minimised view: its letter closed the menu")
-    key("r")
-    xd.until(5, box_is, sized) or xd.fail(
-        "Restore from the system menu did not bring the view back to %s (it is at %s)"
-        % (box_text(sized), box_text(seen["box"])))
+    # Minimised: Size is grayed.
+    grayed_then_restore("s", "Size was not grayed on a minimised view: its letter closed the menu",
+                        "Restore from the system menu did not bring the view back to")
     sysmenu("x")
 
     def full():
@@ -153,13 +158,8 @@ with xdrive.Session(prefix="lumette-e2e-keyboard-") as xd:
     xd.until(5, full) or xd.fail("Maximize from the system menu did not make the view fill the area (%s)"
                                  % box_text(seen["box"]))
     # Maximised: its system menu opens from the menu bar; Move is grayed.
-    sysmenu("m")
-    time.sleep(0.5)
-    xd.popup in xd.popups() or xd.fail("Move was not grayed on a maximised view")
-    key("r")
-    xd.until(5, box_is, sized) or xd.fail(
-        "Restore of the maximised view did not bring it back to %s (it is at %s)"
-        % (box_text(sized), box_text(seen["box"])))
+    grayed_then_restore("m", "Move was not grayed on a maximised view",
+                        "Restore of the maximised view did not bring it back to")
 
     # Next: with a second view open (the active one), tiled, the active one
     # on the left (Tile takes the topmost first); Next activates the other,

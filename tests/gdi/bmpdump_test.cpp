@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -127,6 +128,76 @@ TEST(Bmpdump, WritesThePictureTopRowFirstOrSaysWhyNot) {
   ::unlink((dir + "-bad.bmp").c_str());
 }
 
+// Pictures of more rows than go into one of the bands bmpdump writes at a
+// time (a quarter of a MiB of rows), whose height is no multiple of a band:
+// every row comes out once, in its place, whatever the file's order and
+// encoding.
+TEST(Bmpdump, PicturesOfManyBandsComeOutWhole) {
+  const std::string tool = bmpdump_path();
+  if (::access(tool.c_str(), X_OK) != 0) GTEST_SKIP() << "bmpdump is not built at " << tool;
+  const std::string path =
+      ::testing::TempDir() + "lumette-bmpdump-bands-" + std::to_string(::getpid()) + ".bmp";
+  struct Case {
+    const char* name;
+    int width, height, bits;  // height < 0: top-down
+    bool rle;
+  } cases[] = {
+      {"24-bit bottom-up, padded rows", 301, 997, 24, false},
+      {"8-bit top-down", 1203, -401, 8, false},
+      {"RLE8", 700, 1001, 8, true},
+  };
+  // Picture row y from the top, pixel x: red y, green x, blue both.
+  auto colour = [](int x, int y) {
+    return static_cast<std::uint32_t>((y & 0xff) << 16 | (x & 0xff) << 8 | ((x + y) & 0xff));
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const int h = c.height < 0 ? -c.height : c.height;
+    BmpLayout s;
+    s.width = c.width;
+    s.height = c.height;
+    s.bits = c.bits;
+    s.pad_byte = 0xee;
+    // 8 bits: palette entry i is colour(i, 0); pixel (x, y) takes entry x + y.
+    if (c.bits == 8)
+      for (int i = 0; i < 256; ++i) s.palette.push_back(colour(i, 0));
+    for (int r = 0; r < h; ++r) {
+      const int y = c.height < 0 ? r : h - 1 - r;  // file row r is picture row y from the top
+      for (int x = 0; x < c.width; ++x) {
+        if (c.rle) {
+          s.data.insert(s.data.end(), {1, static_cast<std::uint8_t>(x + y)});
+          continue;
+        }
+        if (x == 0) s.rows.emplace_back();
+        if (c.bits == 8) {
+          s.rows.back().push_back(static_cast<std::uint8_t>(x + y));
+        } else {
+          const Bytes p = bgr({colour(x, y)});
+          s.rows.back().insert(s.rows.back().end(), p.begin(), p.end());
+        }
+      }
+      if (c.rle) s.data.insert(s.data.end(), {0, 0});
+    }
+    if (c.rle) s.compression = BI_RLE8;
+    save(path, write(s));
+    std::string want = "P6\n" + std::to_string(c.width) + " " + std::to_string(h) + "\n255\n";
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < c.width; ++x) {
+        const std::uint32_t v = c.bits == 8 ? colour((x + y) & 0xff, 0) : colour(x, y);
+        want += {static_cast<char>(v >> 16), static_cast<char>(v >> 8), static_cast<char>(v)};
+      }
+    const Outcome r = run(tool, path);
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    ASSERT_EQ(r.out.size(), want.size());
+    EXPECT_TRUE(r.out == want) << "the picture differs from byte "
+                               << std::distance(
+                                      r.out.begin(),
+                                      std::mismatch(r.out.begin(), r.out.end(), want.begin()).first);
+  }
+  ::unlink(path.c_str());
+}
+
 TEST(Bmpdump, OnATerminalSaysInOneLineWhatTheFileHoldsAndWritesNoPicture) {
   const std::string tool = bmpdump_path();
   if (::access(tool.c_str(), X_OK) != 0) GTEST_SKIP() << "bmpdump is not built at " << tool;
@@ -167,6 +238,11 @@ TEST(Bmpdump, OnATerminalSaysInOneLineWhatTheFileHoldsAndWritesNoPicture) {
   EXPECT_EQ(run_on_terminal(tool, {dir + "-top.bmp"}).out,
             dir + "-top.bmp: 3 x 2 top-down, 8 bits a pixel, BI_RGB: loads\r\n");
   for (const char* f : {"-good.bmp", "-bad.bmp", "-text.bmp", "-top.bmp"}) ::unlink((dir + f).c_str());
+  // An empty name is no file, as the loader says it.
+  const Outcome empty = run_on_terminal(tool, {""});
+  EXPECT_EQ(empty.exit_code, 1);
+  EXPECT_EQ(empty.out, "");
+  EXPECT_EQ(empty.err, "bmpdump: : the file name is empty\n");
 }
 
 TEST(Bmpdump, HelpGoesToStdoutAndAWrongCommandLineFails) {

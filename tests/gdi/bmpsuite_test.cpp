@@ -6,6 +6,7 @@
 #include <fstream>
 #include <map>
 #include <sstream>
+#include <utility>
 
 #include "fixture.h"
 #include "gdi/bitmap.h"
@@ -58,6 +59,21 @@ HBITMAP load(const std::string& relative) {
   const std::u16string name = lumette::utf16_from_fs(suite_dir() + "/" + relative);
   return static_cast<HBITMAP>(
       LoadImageW(nullptr, name.c_str(), IMAGE_BITMAP, 0, 0, LR_LOADFROMFILE | LR_CREATEDIBSECTION));
+}
+
+// The file streamed in bands of five rows: the picture a sink puts back
+// together, or the reason it was refused (empty when it loads).
+std::pair<Picture, std::string> streamed(const std::string& relative, int width) {
+  Collect sink;
+  const lumette::gdi::Streamed r =
+      lumette::gdi::stream_bitmap_file(suite_dir() + "/" + relative, 5 * stored_stride(width), sink);
+  if (r != lumette::gdi::Streamed::refused) {
+    EXPECT_EQ(r, lumette::gdi::Streamed::whole);
+    EXPECT_TRUE(sink.complete());
+    return {sink.picture, ""};
+  }
+  EXPECT_EQ(sink.begins, 0);
+  return {Picture{}, lumette::gdi::last_load_failure()};
 }
 
 struct Reference {
@@ -119,7 +135,9 @@ TEST_F(GdiTest, BmpSuiteGoodFilesMatchTheirReferences) {
     SCOPED_TRACE(e.file);
     HBITMAP b = load(e.file);
     ASSERT_NE(b, nullptr) << e.file << ": " << lumette::gdi::last_load_failure();
-    expect_matches(e.file, read_back(b, dc_), reference(e.reference), tolerance_for(e.file), false);
+    const Picture got = read_back(b, dc_);
+    expect_matches(e.file, got, reference(e.reference), tolerance_for(e.file), false);
+    EXPECT_EQ(streamed(e.file, got.width), std::make_pair(got, std::string())) << "streamed";
     DeleteObject(b);
   }
 }
@@ -147,13 +165,17 @@ TEST_F(GdiTest, BmpSuiteQuestionableFilesMatchOrAreRefusedAsDocumented) {
     if (refused.count(e.file)) {
       EXPECT_EQ(b, nullptr) << e.file << " loads, but the loader documents it as refused";
       EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_BAD_FORMAT));
+      const std::string why = load_failure();
+      EXPECT_EQ(streamed(e.file, 1).second, why) << "streamed";
       if (b) DeleteObject(b);
       continue;
     }
     ASSERT_NE(b, nullptr) << e.file << ": " << lumette::gdi::last_load_failure();
     // Pixels an RLE stream skips, and colours under full transparency, are
     // undefined: the references leave them transparent.
-    expect_matches(e.file, read_back(b, dc_), reference(e.reference), tolerance_for(e.file), true);
+    const Picture got = read_back(b, dc_);
+    expect_matches(e.file, got, reference(e.reference), tolerance_for(e.file), true);
+    EXPECT_EQ(streamed(e.file, got.width), std::make_pair(got, std::string())) << "streamed";
     DeleteObject(b);
   }
 }
@@ -173,11 +195,14 @@ TEST_F(GdiTest, BmpSuiteBadFilesAreRefusedOrDecodedWithinBounds) {
     HBITMAP b = load(e.file);
     const bool should_refuse = std::find(must_refuse.begin(), must_refuse.end(), e.file) != must_refuse.end();
     if (!b) {
-      EXPECT_FALSE(lumette::gdi::last_load_failure().empty());
+      const std::string why = load_failure();
+      EXPECT_FALSE(why.empty());
+      EXPECT_EQ(streamed(e.file, 1).second, why) << "streamed";
       continue;
     }
     EXPECT_FALSE(should_refuse) << e.file << " loads";
     const Picture p = read_back(b, dc_);
+    EXPECT_EQ(streamed(e.file, p.width), std::make_pair(p, std::string())) << "streamed";
     EXPECT_LE(static_cast<std::uint64_t>(p.width) * p.height, lumette::bmp::kMaxPixels);
     DeleteObject(b);
   }

@@ -396,7 +396,8 @@ TEST_F(GdiTest, FileAndMemoryLoadsAgree) {
 
 // Pictures big enough that the loader reads them in pieces and by several
 // threads, each a band of rows: every pixel must come out where it belongs,
-// whatever the depth and the row order, and the rows' padding cleared.
+// whatever the depth and the row order, and the rows' padding cleared; and
+// streamed, band by band, the same.
 TEST_F(GdiTest, BigFilesReadInPiecesGiveEveryPixel) {
   struct Case {
     const char* name;
@@ -438,8 +439,14 @@ TEST_F(GdiTest, BigFilesReadInPiecesGiveEveryPixel) {
     save(path, write(s));
     s.rows.clear();
     HBITMAP b = static_cast<HBITMAP>(load_name(path));
+    // Streamed in bands of 600 KiB, read in pieces of their own: the same
+    // rows as the bitmap holds.
+    Collect streamed;
+    EXPECT_EQ(lumette::gdi::stream_bitmap_file(path, 600 << 10, streamed), lumette::gdi::Streamed::whole);
+    EXPECT_TRUE(streamed.complete());
     ::unlink(path.c_str());
     ASSERT_NE(b, nullptr) << lumette::gdi::last_load_failure();
+    EXPECT_TRUE(streamed.picture == read_back(b, dc_)) << "streamed";
     BITMAP bm{};
     GetObjectW(b, sizeof bm, &bm);
     ASSERT_EQ(bm.bmWidth, c.width);

@@ -64,6 +64,20 @@ std::vector<Good> good_cases() {
                layout(4, 4, 24, {bgr({R, R, R, R}), bgr({G, G, G, G}), bgr({B, B, B, B}), bgr({W, K, W, K})}),
                {4, 4, {W, K, W, K, B, B, B, B, G, G, G, G, R, R, R, R}}});
   t.push_back({"24-bit top-down", layout(2, -2, 24, {bgr({R, G}), bgr({B, W})}), {2, 2, {R, G, B, W}}});
+  // Taller ones, for bands of rows that do not divide the height.
+  {
+    BmpLayout s = layout(3, 7, 24,
+                         {bgr({R, G, B}), bgr({G, B, W}), bgr({B, W, K}), bgr({W, K, Y}), bgr({K, Y, N}),
+                          bgr({Y, N, R}), bgr({N, R, G})});
+    s.pad_byte = 0xab;
+    t.push_back({"24-bit 3x7, padded rows", s, {3, 7, {N, R, G, Y, N, R, K, Y, N, W, K,
+                                                       Y, B, W, K, G, B, W, R, G, B}}});
+  }
+  t.push_back({"16-bit top-down 2x5",
+               layout(2, -5, 16,
+                      {words({0x7c00, 0x03e0}, 2), words({0x001f, 0x7fff}, 2), words({0, 0x7c00}, 2),
+                       words({0x03e0, 0x001f}, 2), words({0x7fff, 0}, 2)}),
+               {2, 5, {R, G, B, W, K, R, G, B, W, K}}});
   t.push_back({"1-bit palette, 10 wide",
                with_palette(
                    layout(10, 2, 1,
@@ -185,6 +199,25 @@ TEST_F(GdiTest, WellFormedFilesGiveTheirPictures) {
     EXPECT_EQ(read_back(from_file, dc_), c.expected) << "loaded from a file";
     EXPECT_TRUE(DeleteObject(from_memory));
     EXPECT_TRUE(DeleteObject(from_file));
+
+    // Streamed in bands of 1, 2 and 3 rows and in one, from memory and
+    // from the file: the same picture, the bands in order.
+    const std::size_t stride = stored_stride(c.expected.width);
+    for (std::size_t rows : {1, 2, 3, 1000}) {
+      for (bool memory : {true, false}) {
+        SCOPED_TRACE(std::to_string(rows) +
+                     (memory ? " rows a band, from memory" : " rows a band, from the file"));
+        Collect sink;
+        const lumette::gdi::Streamed r =
+            memory ? lumette::gdi::stream_bitmap_from_memory(file.data(), file.size(), rows * stride, sink)
+                   : lumette::gdi::stream_bitmap_file(path, rows * stride + stride / 2, sink);
+        EXPECT_EQ(r, lumette::gdi::Streamed::whole) << lumette::gdi::last_load_failure();
+        EXPECT_TRUE(lumette::gdi::last_load_failure().empty());
+        EXPECT_TRUE(sink.complete());
+        EXPECT_EQ(sink.bands, (c.expected.height + static_cast<int>(rows) - 1) / static_cast<int>(rows));
+        EXPECT_EQ(sink.picture, c.expected) << "got      " << describe(sink.picture);
+      }
+    }
     ::unlink(path.c_str());
   }
   EXPECT_EQ(lumette::testing::live_bitmaps(), 0u);
@@ -202,10 +235,24 @@ TEST_F(GdiTest, TruncatedFilesAreRefusedOrKeepWhatTheyHold) {
     for (std::size_t n = 0; n < file.size(); ++n) {
       Bytes cut(file.begin(), file.begin() + static_cast<std::ptrdiff_t>(n));
       HBITMAP b = lumette::gdi::load_bitmap_from_memory(cut.data(), cut.size());
+      const std::string why = load_failure();
       if (rle && n > pixels_at) {
-        EXPECT_NE(b, nullptr) << "RLE cut to " << n << " bytes: " << lumette::gdi::last_load_failure();
+        EXPECT_NE(b, nullptr) << "RLE cut to " << n << " bytes: " << why;
       } else {
         EXPECT_EQ(b, nullptr) << "cut to " << n << " of " << file.size() << " bytes";
+        EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_BAD_FORMAT));
+      }
+      // Streamed, in bands of a row: the same answer, and a refused file
+      // hands out nothing.
+      Collect sink;
+      const lumette::gdi::Streamed r =
+          lumette::gdi::stream_bitmap_from_memory(cut.data(), cut.size(), 1, sink);
+      EXPECT_EQ(r, b ? lumette::gdi::Streamed::whole : lumette::gdi::Streamed::refused) << "cut to " << n;
+      EXPECT_EQ(lumette::gdi::last_load_failure(), why);
+      if (b) {
+        EXPECT_EQ(sink.picture, read_back(b, dc_)) << "cut to " << n;
+      } else {
+        EXPECT_EQ(sink.begins, 0) << "cut to " << n;
         EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_BAD_FORMAT));
       }
       if (b) DeleteObject(b);
@@ -346,7 +393,72 @@ TEST_F(GdiTest, MalformedFilesAreRefusedWithAReason) {
     SetLastError(0);
     EXPECT_EQ(lumette::gdi::load_bitmap_from_memory(file.data(), file.size()), nullptr);
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_BAD_FORMAT));
-    EXPECT_FALSE(lumette::gdi::last_load_failure().empty());
+    const std::string why = load_failure();
+    EXPECT_FALSE(why.empty());
+    // Streamed: refused for the same reason, before any rows.
+    Collect sink;
+    SetLastError(0);
+    EXPECT_EQ(lumette::gdi::stream_bitmap_from_memory(file.data(), file.size(), 1 << 20, sink),
+              lumette::gdi::Streamed::refused);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_BAD_FORMAT));
+    EXPECT_EQ(lumette::gdi::last_load_failure(), why);
+    EXPECT_EQ(sink.begins, 0);
   }
   EXPECT_EQ(lumette::testing::live_bitmaps(), 0u);
+}
+
+// A stream ends early in two ways: the sink says stop (at the start or
+// after some bands: nothing more comes), or the file shrinks under it (the
+// rows still to come cannot be read: refused, as the whole load is).
+TEST_F(GdiTest, StreamsStopWhenTheSinkSaysSoOrTheFileShrinks) {
+  BmpLayout s;  // 4 x 10, 24 bits: row y (from the bottom) all of colour y
+  s.width = 4;
+  s.height = 10;
+  for (std::uint32_t y = 0; y < 10; ++y) s.rows.push_back(bgr({y, y, y, y}));
+  const Bytes file = write(s);
+  const std::size_t two_rows = 2 * stored_stride(4);
+
+  Collect refuse_begin;
+  refuse_begin.begin_answer = false;
+  EXPECT_EQ(lumette::gdi::stream_bitmap_from_memory(file.data(), file.size(), two_rows, refuse_begin),
+            lumette::gdi::Streamed::stopped);
+  EXPECT_EQ(refuse_begin.bands, 0);
+
+  Collect two_bands;
+  two_bands.stop_after = 2;
+  EXPECT_EQ(lumette::gdi::stream_bitmap_from_memory(file.data(), file.size(), two_rows, two_bands),
+            lumette::gdi::Streamed::stopped);
+  EXPECT_EQ(two_bands.bands, 2);
+  EXPECT_EQ(two_bands.picture.rgb[0], 9u) << "the top row came first";
+  EXPECT_EQ(two_bands.picture.rgb[std::size_t{4} * 3], 6u);
+
+  // The top bands are read from the end of the file: cut to the rows below
+  // the middle once the first band is in.
+  const std::string path = temp_path("shrinks.bmp");
+  save(path, file);
+  Collect shrinking;
+  shrinking.after_rows = [&] {
+    if (shrinking.bands == 1) {
+      ASSERT_EQ(::truncate(path.c_str(), static_cast<off_t>(54 + 5 * 16)), 0);
+    }
+  };
+  SetLastError(0);
+  EXPECT_EQ(lumette::gdi::stream_bitmap_file(path, two_rows, shrinking), lumette::gdi::Streamed::refused);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_BAD_FORMAT));
+  EXPECT_EQ(lumette::gdi::last_load_failure(), "the file changed while it was read");
+  EXPECT_EQ(shrinking.bands, 1);
+  EXPECT_EQ(shrinking.picture.rgb[0], 9u);
+  ::unlink(path.c_str());
+
+  // A missing file, as LoadImageW says it.
+  Collect missing;
+  EXPECT_EQ(lumette::gdi::stream_bitmap_file(path, two_rows, missing), lumette::gdi::Streamed::refused);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
+  EXPECT_EQ(lumette::gdi::last_load_failure(), "cannot open the file: No such file or directory");
+  EXPECT_EQ(missing.begins, 0);
+  // The next stream that loads forgets why that one did not.
+  Collect good;
+  EXPECT_EQ(lumette::gdi::stream_bitmap_from_memory(file.data(), file.size(), two_rows, good),
+            lumette::gdi::Streamed::whole);
+  EXPECT_EQ(lumette::gdi::last_load_failure(), "");
 }

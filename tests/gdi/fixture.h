@@ -8,11 +8,13 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "dib_request.h"
+#include "gdi/bitmap.h"
 #include "testing.h"
 #include "tools/bmp_writer/bmp_writer.h"
 #include "win32.h"
@@ -90,6 +92,64 @@ inline Picture read_back(HBITMAP bitmap, HDC dc) {
       p.rgb.push_back(static_cast<std::uint32_t>(r[0]) | r[1] << 8 | r[2] << 16);
   }
   return p;
+}
+
+// Why the last load failed, kept: the next load says its own.
+inline std::string load_failure() {
+  return lumette::gdi::last_load_failure();
+}
+
+// Puts a streamed picture back together, and checks the bands as they come:
+// the top band first, each right below the one before, none empty or over
+// the band size it was given, every row's padding cleared.
+class Collect : public lumette::gdi::RowSink {
+ public:
+  bool begin(int width, int height, int band_rows) override {
+    ++begins;
+    EXPECT_GE(band_rows, 1);
+    picture = {width, height,
+               std::vector<std::uint32_t>(static_cast<std::size_t>(width) * height, 0xdeadbeef)};
+    band_rows_ = band_rows;
+    next_top_ = height;
+    return begin_answer;
+  }
+  bool rows(const lumette::bmp::Band& band) override {
+    EXPECT_EQ(begins, 1) << "rows before begin";
+    EXPECT_EQ(band.first + band.count, next_top_) << "band " << bands << " is not right below the one before";
+    EXPECT_GE(band.count, 1);
+    EXPECT_LE(band.count, band_rows_);
+    EXPECT_GE(band.first, 0);
+    EXPECT_EQ(band.stride, (static_cast<std::size_t>(picture.width) * 3 + 3) / 4 * 4);
+    ++bands;
+    next_top_ = band.first;
+    if (band.first < 0 || band.first + band.count > picture.height) return false;
+    for (int y = band.first; y < band.first + band.count; ++y) {
+      const std::uint8_t* r = band.row(y);
+      std::uint32_t* out = &picture.rgb[static_cast<std::size_t>(picture.height - 1 - y) * picture.width];
+      for (int x = 0; x < picture.width; ++x, r += 3)
+        out[x] = static_cast<std::uint32_t>(r[0]) | r[1] << 8 | r[2] << 16;
+      for (std::size_t k = static_cast<std::size_t>(picture.width) * 3; k < band.stride; ++k)
+        EXPECT_EQ(band.row(y)[k], 0) << "pad byte of row " << y;
+    }
+    if (after_rows) after_rows();
+    return bands != stop_after;
+  }
+  // Every row came, once.
+  bool complete() const { return begins == 1 && next_top_ == 0; }
+
+  Picture picture;
+  int begins = 0, bands = 0;
+  bool begin_answer = true;
+  int stop_after = -1;               // answer false to this many bands
+  std::function<void()> after_rows;  // run after each band's rows are taken
+
+ private:
+  int band_rows_ = 0, next_top_ = -1;
+};
+
+// Bytes in a stored row of `width` pixels: band sizes in rows.
+inline std::size_t stored_stride(int width) {
+  return (static_cast<std::size_t>(width) * 3 + 3) / 4 * 4;
 }
 
 // A clean platform and a screen DC for each test.

@@ -1,14 +1,12 @@
-// bmpdump FILE: loads a bitmap the way Lumette does (LoadImageW, then
-// GetDIBits to 24-bit rows). On a terminal it prints one line: what the
-// headers say (size, bits a pixel, compression) and that the file loads.
-// Into a file or a pipe it writes the picture as a binary PPM, top row
-// first. When the file is refused it prints why on stderr and exits with 1:
-// the program itself says nothing when a bitmap does not load.
+// bmpdump FILE: loads a bitmap the way Lumette does (LoadImageW's loader,
+// its 24-bit rows as GetDIBits gives them), a band of rows at a time. On a terminal it prints one line: what
+// the headers say (size, bits a pixel, compression) and that the file loads. Into a file or a pipe it writes
+// the picture as a binary PPM, top row first. When the file is refused it prints why on stderr and exits with
+// 1: the program itself says nothing when a bitmap does not load.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -20,7 +18,6 @@
 #endif
 
 #include "gdi/bitmap.h"
-#include "runtime/filename.h"
 #include "win32.h"
 
 namespace {
@@ -128,43 +125,38 @@ void swap_red_blue(const unsigned char* from, unsigned char* to, std::size_t byt
   swap_red_blue_plain(from, to, bytes);
 }
 
-// Writes the picture as a PPM, a few rows at a time, top row first: no
-// second copy of the whole picture beside the bitmap. False when the rows
-// could not be copied out (`copied`) or written.
-bool write_ppm(HBITMAP bitmap, const BITMAP& bm, bool& copied) {
-  std::printf("P6\n%ld %ld\n255\n", static_cast<long>(bm.bmWidth), static_cast<long>(bm.bmHeight));
-  const std::size_t stride = (static_cast<std::size_t>(bm.bmWidth) * 3 + 3) / 4 * 4;
-  const std::size_t row_bytes = static_cast<std::size_t>(bm.bmWidth) * 3;
-  const LONG piece = static_cast<LONG>(std::max<std::size_t>(1, (std::size_t{32} << 10) / stride));
-  std::vector<unsigned char> rows(stride * static_cast<std::size_t>(std::min(piece, bm.bmHeight)));
-  std::vector<unsigned char> packed(rows.size());
-  BITMAPINFO bmi{};
-  bmi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-  bmi.bmiHeader.biWidth = bm.bmWidth;
-  bmi.bmiHeader.biHeight = -bm.bmHeight;  // scan lines counted from the top
-  bmi.bmiHeader.biPlanes = 1;
-  bmi.bmiHeader.biBitCount = 24;
-  bmi.bmiHeader.biCompression = BI_RGB;
-  HDC dc = GetDC(nullptr);
-  copied = true;
-  bool written = true;
-  for (LONG y = 0; y < bm.bmHeight && written; y += piece) {
-    const LONG n = std::min(piece, bm.bmHeight - y);
-    if (GetDIBits(dc, bitmap, static_cast<UINT>(y), static_cast<UINT>(n), rows.data(), &bmi,
-                  DIB_RGB_COLORS) != n) {
-      copied = false;
-      break;
-    }
-    // Red, green, blue, the rows packed one after the other.
-    unsigned char* out = packed.data();
-    for (LONG i = 0; i < n; ++i, out += row_bytes)
-      swap_red_blue(rows.data() + stride * static_cast<std::size_t>(i), out, row_bytes);
-    const std::size_t bytes = static_cast<std::size_t>(out - packed.data());
-    written = std::fwrite(packed.data(), 1, bytes, stdout) == bytes;
+// Writes the picture as a PPM, top row first, a band of rows at a time as
+// the loader hands them out: the picture is never held whole.
+class PpmWriter final : public lumette::gdi::RowSink {
+ public:
+  bool begin(int width, int height, int band_rows) override {
+    row_bytes_ = static_cast<std::size_t>(width) * 3;
+    packed_.resize(row_bytes_ * static_cast<std::size_t>(band_rows));
+    return std::printf("P6\n%d %d\n255\n", width, height) > 0;
   }
-  ReleaseDC(nullptr, dc);
-  return copied && written && std::fflush(stdout) == 0;
-}
+  bool rows(const lumette::bmp::Band& band) override {
+    // Red, green, blue, the rows packed one after the other, top row first.
+    unsigned char* out = packed_.data();
+    for (int y = band.first + band.count - 1; y >= band.first; --y, out += row_bytes_)
+      swap_red_blue(band.row(y), out, row_bytes_);
+    const std::size_t bytes = static_cast<std::size_t>(out - packed_.data());
+    return std::fwrite(packed_.data(), 1, bytes, stdout) == bytes;
+  }
+
+ private:
+  std::size_t row_bytes_ = 0;
+  std::vector<unsigned char> packed_;
+};
+
+// Takes the rows and keeps none: the file loads or it does not.
+class Discard final : public lumette::gdi::RowSink {
+ public:
+  bool begin(int, int, int) override { return true; }
+  bool rows(const lumette::bmp::Band&) override { return true; }
+};
+
+// A band of rows: small enough to stay in the processor's cache.
+constexpr std::size_t kBandBytes = std::size_t{256} << 10;
 
 }  // namespace
 
@@ -179,32 +171,24 @@ int main(int argc, char** argv) {
   }
   const char* path = argv[1];
   const std::string facts = describe(path);
-  const std::u16string name = lumette::utf16_from_fs(path);
-  HBITMAP bitmap = static_cast<HBITMAP>(LoadImageW(GetModuleHandleW(nullptr), name.c_str(), IMAGE_BITMAP, 0,
-                                                   0, LR_LOADFROMFILE | LR_CREATEDIBSECTION));
-  if (!bitmap) {
+  // Binary picture data is no use on a terminal (and can upset it): there
+  // the answer is the line.
+  const bool terminal = isatty(STDOUT_FILENO);
+  PpmWriter ppm;
+  Discard discard;
+  lumette::gdi::RowSink& sink = terminal ? static_cast<lumette::gdi::RowSink&>(discard) : ppm;
+  const lumette::gdi::Streamed result = lumette::gdi::stream_bitmap_file(path, kBandBytes, sink);
+  if (result == lumette::gdi::Streamed::refused) {
     const std::string& why = lumette::gdi::last_load_failure();
     std::fprintf(stderr, "bmpdump: %s: %s%s\n", path, facts.empty() ? "" : (facts + ": refused: ").c_str(),
                  why.empty() ? "cannot load the bitmap" : why.c_str());
     return 1;
   }
-  BITMAP bm{};
-  GetObjectW(bitmap, sizeof bm, &bm);
-  // Binary picture data is no use on a terminal (and can upset it): there
-  // the answer is the line.
-  if (isatty(STDOUT_FILENO)) {
-    DeleteObject(bitmap);
+  if (terminal) {
     std::printf("%s: %s: loads\n", path, facts.c_str());
     return 0;
   }
-  bool copied = false;
-  const bool ok = write_ppm(bitmap, bm, copied);
-  DeleteObject(bitmap);
-  if (!copied) {
-    std::fprintf(stderr, "bmpdump: %s: could not copy the pixels out\n", path);
-    return 1;
-  }
-  if (!ok) {
+  if (result != lumette::gdi::Streamed::whole || std::fflush(stdout) != 0) {
     std::fprintf(stderr, "bmpdump: cannot write the picture\n");
     return 1;
   }
