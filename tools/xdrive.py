@@ -792,8 +792,10 @@ class Session:
         return [w for w in self.search("--onlyvisible", "--pid", str(self.pid), "--class", ".")
                 if w != self.frame]
 
-    def find_popup(self):
-        found = self.popups()
+    def find_popup(self, exclude=()):
+        """True when one of the program's windows but its frame shows (one
+        not in exclude): xd.popup."""
+        found = [w for w in self.popups() if w not in exclude]
         self.popup = found[0] if found else None
         return self.popup is not None
 
@@ -814,8 +816,13 @@ class Session:
     def open_menu(self, title):
         """Opens menu title (1-based) with a click; the vertical centres of
         its entries, found from the rows that hold dark text."""
+        # A window that is going (a dialog just closed, the last menu) is
+        # let go first, and never taken for the menu: the menu is the
+        # window that comes with the click.
+        self.until(5, lambda: not self.popups())
+        showing = set(self.popups())
         self.click(self.titles[title - 1], self.title_y)
-        if not self.until(5, self.find_popup):
+        if not self.until(5, self.find_popup, showing):
             self.fail("menu %d did not open" % title)
         # Read the entries once two readings in a row agree on the popup's
         # place and size and on its entries, so that a popup still being
@@ -823,12 +830,21 @@ class Session:
         # opens) is not taken at its word.
         before = None
         self.items = []
-        for _ in range(40):
+        deadline = time.monotonic() + 5
+        while time.monotonic() < deadline:
             self.popup_rect = self.geometry(self.popup)
             if self.popup_rect is None:
                 self.items = []
                 break
-            self.items = self.menu_rows(self.shot(), self.popup_rect)
+            shot = self.shot()
+            # A popup mapped but not yet painted shows dark throughout, one
+            # dark band that would read as one entry; a menu is light.
+            dark, _, _ = shot.dark(self.popup_rect)
+            if dark.size == 0 or dark.mean() >= 0.5:
+                before = None
+                time.sleep(0.05)
+                continue
+            self.items = self.menu_rows(shot, self.popup_rect)
             now = (self.popup_rect, self.items)
             if self.items and now == before:
                 break
