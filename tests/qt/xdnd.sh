@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Drives the probe program under Xvfb as a person would.
-#   drop_and_dialog.sh XDND_DRAG PROBE drop    files dragged onto a view window
+#   xdnd.sh XDND_DRAG PROBE drop    files dragged onto a view window
 #                                              and onto the empty MDI area
-#   drop_and_dialog.sh XDND_DRAG PROBE dialog  the open-file dialog by keyboard alone
-#   drop_and_dialog.sh XDND_DRAG PROBE stall   a drag source that never hands
+#   xdnd.sh XDND_DRAG PROBE dialog  the open-file dialog by keyboard alone
+#   xdnd.sh XDND_DRAG PROBE stall   a drag source that never hands
 #                                              over its data
 # Starts its own Xvfb on a free display and stops everything it started.
 set -u
