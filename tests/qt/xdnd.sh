@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
 # Drives the probe program under Xvfb as a person would.
 #   xdnd.sh XDND_DRAG PROBE drop    files dragged onto a view window
-#                                 and onto the empty MDI area
+#                                   and onto the empty MDI area
 #   xdnd.sh XDND_DRAG PROBE dialog  the open-file dialog by keyboard alone
 #   xdnd.sh XDND_DRAG PROBE stall   a drag source that never hands
-#                                 over its data
+#                                   over its data
 # Starts its own Xvfb on a free display and stops everything it started.
 set -u
 export LC_ALL=C
