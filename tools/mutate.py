@@ -572,7 +572,9 @@ def explained_names(source_root, path):
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 TARGETS = ["test_app", "test_app_nogl", "lumette"]
-FIRST_TARGETS = TARGETS + ["samples", "xdnd_drag"]
+# What the scenarios need besides the program, which no change touches:
+# built once, in the first build.
+FIRST_TARGETS = TARGETS + ["samples", "xdnd_drag", "draw_counter"]
 
 
 class Hang(Exception):
