@@ -58,8 +58,10 @@ declare -A sets=(
   [windows]="g++-mingw-w64-x86-64"
   # the Windows build's test under Wine (make test installs it; the test is
   # skipped, reported as such, without it), with the fonts Wine draws its
-  # caption buttons' symbols in
-  [wine]="wine wine64 fonts-wine"
+  # caption buttons' symbols in, and the X Composite library Wine draws a
+  # child window's OpenGL with (off the screen; only recommended by Wine's
+  # package, so without it no view has a drawable)
+  [wine]="wine wine64 fonts-wine libxcomposite1"
   # CI's check of the installed package in a clean root (tools/ci_root.py):
   # a virtual display to run it on, a screenshot, keys, man to show its
   # pages
