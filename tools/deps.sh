@@ -38,9 +38,9 @@ declare -A sets=(
   [test]="clang libclang-rt-14-dev xvfb xdotool imagemagick adwaita-icon-theme libx11-dev desktop-file-utils appstream man-db groff-base dpkg-dev file openbox wmctrl at-spi2-core dbus-daemon python3-pyatspi python3-xlib python3-numpy"
   # make bench: Google Benchmark, stb_image (the decoder's reference), Qt's
   # OpenGL widgets (the plain Qt peer), the start-up probe and the views
-  # under Xvfb, and the script that runs them all and prints the table
-  # (tools/bench.py)
-  [bench]="libbenchmark-dev libstb-dev libqt6opengl6-dev xvfb x11-utils imagemagick adwaita-icon-theme libx11-dev python3"
+  # under Xvfb, the keys that open a view for the wake-ups, and the script
+  # that runs them all and prints the table (tools/bench.py)
+  [bench]="libbenchmark-dev libstb-dev libqt6opengl6-dev xvfb xdotool x11-utils imagemagick adwaita-icon-theme libx11-dev python3"
   # make lint's checks of the sources: layout, clang-tidy (which reads the
   # build's compile commands with jq; the benchmarks' sources need the bench
   # set besides) and shellcheck

@@ -102,6 +102,9 @@ stops all of it by its pid.
                         that colour within rect, in the order of their top
                         left pixels, row by row
   centre(box), around(box, margin), near(a, b, tolerance)
+  last_line(path)       the last line of a log, or ""
+  end(proc)             stops a subprocess that still runs (SIGTERM, then
+                        SIGKILL after 10 s)
   RED, GREEN, BLUE, YELLOW, MAGENTA, BLACK: the sample pictures' colours
 
 A rect is (x, y, width, height) on the screen, as geometry() gives it;
@@ -150,6 +153,29 @@ def around(box, margin):
 
 def near(a, b, tolerance):
     return abs(a - b) <= tolerance
+
+
+def last_line(path):
+    """The last line of a file (a log), or "" when it has none."""
+    try:
+        with open(path, errors="replace") as f:
+            lines = f.read().splitlines()
+        return lines[-1] if lines else ""
+    except OSError:
+        return ""
+
+
+def end(proc):
+    """Stops a process started with subprocess, if it still runs: SIGTERM,
+    and SIGKILL after 10 s."""
+    if proc is None or proc.poll() is not None:
+        return
+    proc.terminate()
+    try:
+        proc.wait(10)
+    except subprocess.TimeoutExpired:
+        proc.kill()
+        proc.wait()
 
 
 def _runs(indices, gap, offset):
@@ -473,27 +499,11 @@ class Session:
         return f
 
     def _last_line(self, name):
-        try:
-            with open(os.path.join(self.work, name), errors="replace") as f:
-                lines = f.read().splitlines()
-            return lines[-1] if lines else ""
-        except OSError:
-            return ""
-
-    @staticmethod
-    def _end(proc):
-        if proc is None or proc.poll() is not None:
-            return
-        proc.terminate()
-        try:
-            proc.wait(10)
-        except subprocess.TimeoutExpired:
-            proc.kill()
-            proc.wait()
+        return last_line(os.path.join(self.work, name))
 
     def stop_program(self):
         """Stops the program driven, if it still runs."""
-        self._end(self.proc)
+        end(self.proc)
         self.proc = None
         self.pid = None
 
@@ -507,7 +517,7 @@ class Session:
                 pass
             self.x = None
         for proc in (self.wm, self.xvfb):
-            self._end(proc)
+            end(proc)
         self.wm = self.xvfb = None
         for f in self._files:
             f.close()
@@ -809,8 +819,7 @@ class Session:
         highlighted entry is a dark band of its own height, so it still
         counts once."""
         x, y, w, h = rect
-        dark, _, oy = shot.dark((x + 20, y + 2, w - 40, h - 4))
-        return _runs(numpy.flatnonzero(dark.any(axis=1)).tolist(), 2, oy)
+        return shot.dark_rows((x + 20, y + 2, w - 40, h - 4), 2)
 
     @_traced
     def open_menu(self, title):

@@ -37,18 +37,13 @@ std::nullptr_t fail(DWORD error, std::string reason) {
   return nullptr;
 }
 
-HBITMAP fail_status(const bmp::Status& status) {
-  return fail(status.out_of_memory ? ERROR_NOT_ENOUGH_MEMORY : ERROR_BAD_FORMAT, status.reason);
-}
-
 // fail() for a step that answers true or false.
 bool failed(DWORD error, std::string reason) {
   fail(error, std::move(reason));
   return false;
 }
 bool failed(const bmp::Status& status) {
-  fail_status(status);
-  return false;
+  return failed(status.out_of_memory ? ERROR_NOT_ENOUGH_MEMORY : ERROR_BAD_FORMAT, status.reason);
 }
 
 HBITMAP make_bitmap(bmp::Image image) {
@@ -305,10 +300,11 @@ bool read_band(const Source& source, const bmp::Header& h, const bmp::RowDecoder
   return true;
 }
 
-// The whole picture into `image` (allocated for it); false (the failure
-// set) when the file changed under us.
+// The whole picture into `image`, allocated here; false (the failure set)
+// when there is no room for it or the file changed under us.
 bool read_picture(const Source& source, const Headers& in, bmp::Image& image) {
   const bmp::Header& h = in.header;
+  if (bmp::Status s = bmp::allocate(h, image); !s) return failed(s);
   if (h.encoding == bmp::Encoding::rgb || h.encoding == bmp::Encoding::bitfields) {
     const bmp::RowDecoder decoder(h, in.palette());
     const int rows = image.height;
@@ -345,7 +341,6 @@ HBITMAP load(const Source& source) {
   Headers in;
   if (!read_headers(source, in)) return nullptr;
   bmp::Image image;
-  if (bmp::Status s = bmp::allocate(in.header, image); !s) return fail_status(s);
   if (!read_picture(source, in, image)) return nullptr;
   return make_bitmap(std::move(image));
 }
@@ -353,6 +348,7 @@ HBITMAP load(const Source& source) {
 Streamed stream(const Source& source, std::size_t band_bytes, RowSink& sink) {
   Headers in;
   if (!read_headers(source, in)) return Streamed::refused;
+  g_last_load_failure.clear();
   const bmp::Header& h = in.header;
   const std::size_t stride = bmp::stored_stride(h.width);
   const int band_rows = static_cast<int>(
@@ -372,11 +368,7 @@ Streamed stream(const Source& source, std::size_t band_bytes, RowSink& sink) {
   if (h.encoding == bmp::Encoding::rle8 || h.encoding == bmp::Encoding::rle4) {
     // An RLE stream says where its pixels go only as it goes: decoded whole.
     bmp::Image image;
-    if (bmp::Status s = bmp::allocate(h, image); !s || !read_picture(source, in, image)) {
-      if (!s) fail_status(s);
-      return Streamed::refused;
-    }
-    g_last_load_failure.clear();
+    if (!read_picture(source, in, image)) return Streamed::refused;
     bmp::Band band;
     return hand_out([&](int first, int count) { return &(band = image.band(first, count)); });
   }
@@ -386,7 +378,6 @@ Streamed stream(const Source& source, std::size_t band_bytes, RowSink& sink) {
   if (!block) throw std::bad_alloc();
   const bmp::RowDecoder decoder(h, in.palette());
   const Piece piece = piece_for(h, band_rows);
-  g_last_load_failure.clear();
   bmp::Band band;
   return hand_out([&](int first, int count) -> const bmp::Band* {
     band = {block.get(), stride, first, count};

@@ -220,14 +220,11 @@ void clear_padding(Image& img) {
 // step reads two bytes or more, so a stream always comes to an end; every
 // write is clipped to the picture.
 void rle_stream(const Header& h, const std::uint8_t* data, std::size_t size, Image& img,
-                const std::uint32_t* palette) {
-  struct {
-    const std::uint32_t* entry;
-  } pal{palette};
+                const std::uint32_t* pal) {
   const int w = img.width, ht = img.height;
   for (int y = 0; y < ht; ++y) {
     std::uint8_t* d = img.pixels.get() + static_cast<std::size_t>(y) * img.stride;
-    for (int x = 0; x < w; ++x) put3(d + static_cast<std::size_t>(x) * 3, pal.entry[0]);
+    for (int x = 0; x < w; ++x) put3(d + static_cast<std::size_t>(x) * 3, pal[0]);
   }
   clear_padding(img);
 
@@ -243,10 +240,10 @@ void rle_stream(const Header& h, const std::uint8_t* data, std::size_t size, Ima
       const int n = std::min<int>(static_cast<int>(count), w - x);
       std::uint8_t* d = row() + 3 * static_cast<std::size_t>(x);
       if (four) {
-        const std::uint32_t c[2] = {pal.entry[value >> 4], pal.entry[value & 15u]};
+        const std::uint32_t c[2] = {pal[value >> 4], pal[value & 15u]};
         for (int i = 0; i < n; ++i, d += 3) put3(d, c[i & 1]);
       } else {
-        const std::uint32_t c = pal.entry[value];
+        const std::uint32_t c = pal[value];
         for (int i = 0; i < n; ++i, d += 3) put3(d, c);
       }
       x += n;
@@ -273,7 +270,7 @@ void rle_stream(const Header& h, const std::uint8_t* data, std::size_t size, Ima
         std::uint8_t* d = row() + 3 * static_cast<std::size_t>(x);
         for (int i = 0; i < n; ++i, d += 3) {
           const unsigned index = four ? ((i & 1) ? (p[i >> 1] & 15u) : (p[i >> 1] >> 4)) : p[i];
-          put3(d, pal.entry[index]);
+          put3(d, pal[index]);
         }
         x += n;
         const std::size_t advance = bytes + (bytes & 1);

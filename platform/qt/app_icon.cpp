@@ -43,8 +43,7 @@ std::vector<QImage> draw_pictures() {
 
 struct Drawing {
   std::thread thread;
-  std::vector<QImage> pictures;
-  bool drawn = false;  // by the thread
+  std::vector<QImage> pictures;  // by the thread; none when it did not run
 };
 
 // Never destroyed: a program that ends without stop() while the icon is
@@ -63,12 +62,8 @@ void wait_for_drawing() {
 void begin_app_icon() {
   Drawing& d = drawing();
   if (d.thread.joinable() || !backend_state().app_icon.isNull()) return;
-  d.drawn = false;
   try {
-    d.thread = std::thread([&d] {
-      d.pictures = draw_pictures();
-      d.drawn = true;
-    });
+    d.thread = std::thread([&d] { d.pictures = draw_pictures(); });
   } catch (const std::system_error&) {
   }
 }
@@ -78,9 +73,9 @@ const QIcon& app_icon() {
   if (!icon.isNull()) return icon;
   wait_for_drawing();
   Drawing& d = drawing();
-  const std::vector<QImage> pictures = d.drawn ? std::move(d.pictures) : draw_pictures();
+  std::vector<QImage> pictures = std::move(d.pictures);
   d.pictures.clear();
-  d.drawn = false;
+  if (pictures.empty()) pictures = draw_pictures();
   for (const QImage& image : pictures) icon.addPixmap(QPixmap::fromImage(image));
   if (icon.isNull()) icon = QApplication::style()->standardIcon(QStyle::SP_DesktopIcon);
   // Dialogs show it too.
@@ -91,7 +86,6 @@ const QIcon& app_icon() {
 void forget_app_icon() {
   wait_for_drawing();
   drawing().pictures.clear();
-  drawing().drawn = false;
   backend_state().app_icon = QIcon();
 }
 

@@ -96,8 +96,6 @@ class EarlyFonts {
     } catch (const std::system_error&) {
     }
   }
-  EarlyFonts(const EarlyFonts&) = delete;
-  EarlyFonts& operator=(const EarlyFonts&) = delete;
   ~EarlyFonts() { finish(); }
   void finish() {
     if (thread_.joinable()) thread_.join();

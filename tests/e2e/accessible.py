@@ -131,15 +131,6 @@ def skip(why):
     raise SystemExit(77)
 
 
-def last_line(path):
-    try:
-        with open(path, errors="replace") as f:
-            lines = f.read().splitlines()
-        return lines[-1] if lines else ""
-    except OSError:
-        return ""
-
-
 def in_own_session():
     """Runs this script again on a session bus of its own, ended with the
     test; dbus-daemon's complaint that it cannot raise its descriptor
@@ -191,7 +182,7 @@ def scenario(lumette):
                 # (Asked without starting one: a second launcher would race
                 # this one.)
                 if bus.poll() is not None:
-                    skip("the accessibility bus did not start: " + last_line(log_path))
+                    skip("the accessibility bus did not start: " + xdrive.last_line(log_path))
                 done = xd.run(["dbus-send", "--session", "--print-reply", "--dest=org.freedesktop.DBus",
                                "/org/freedesktop/DBus", "org.freedesktop.DBus.NameHasOwner",
                                "string:org.a11y.Bus"])
@@ -205,7 +196,7 @@ def scenario(lumette):
                         stdin=subprocess.DEVNULL, stdout=log, stderr=log, timeout=30).returncode == 0
                 except subprocess.TimeoutExpired:
                     answered = False
-            answered or skip("the accessibility registry did not answer: " + last_line(log_path))
+            answered or skip("the accessibility registry did not answer: " + xdrive.last_line(log_path))
             # Accessibility switched on as a screen reader switches it on.
             done = xd.run(["dbus-send", "--session", "--print-reply", "--dest=org.a11y.Bus", "/org/a11y/bus",
                            "org.freedesktop.DBus.Properties.Set", "string:org.a11y.Status",
@@ -233,12 +224,7 @@ def scenario(lumette):
             tree("list", 10) or xd.fail("the 'Select Window' list")
             xd.xdotool("key", "Escape", check=False)
         finally:
-            bus.terminate()
-            try:
-                bus.wait(10)
-            except subprocess.TimeoutExpired:
-                bus.kill()
-                bus.wait()
+            xdrive.end(bus)
     print("ok: accessible")
 
 

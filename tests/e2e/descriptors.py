@@ -50,9 +50,7 @@ with xdrive.Session(prefix="lumette-e2e-descriptors-") as xd:
     xd.keys("alt+f", "l")
     if xd.wait_window("BMP FILE TO LOAD", 3):
         xd.xdotool("windowfocus", "--sync", xd.dialog, "key", "Escape", check=False)
-    if xd.proc.poll() is not None:
-        with open(os.path.join(xd.work, "lumette.err"), errors="replace") as f:
-            xd.fail("the program ended at Load Bitmap: " + tail(f.read(), 2))
+    xd.proc.poll() is None or xd.fail("the program ended at Load Bitmap")
     n = xd.menu_count(1)
     n == 5 or xd.fail("after Load Bitmap the File menu lists %d views, not 3" % (n - 2))
 

@@ -451,7 +451,7 @@ TEST_F(GdiTest, BigFilesReadInPiecesGiveEveryPixel) {
     GetObjectW(b, sizeof bm, &bm);
     ASSERT_EQ(bm.bmWidth, c.width);
     ASSERT_EQ(bm.bmHeight, h);
-    const std::size_t stride = (static_cast<std::size_t>(c.width) * 3 + 3) / 4 * 4;
+    const std::size_t stride = stored_stride(c.width);
     std::vector<std::uint8_t> rows(stride * h, kCanary);
     BITMAPINFO bmi = dib_request(c.width, h, 24);
     ASSERT_EQ(GetDIBits(dc_, b, 0, h, rows.data(), &bmi, DIB_RGB_COLORS), h);

@@ -76,13 +76,18 @@ inline std::string describe(const Picture& p) {
   return s;
 }
 
+// Bytes in a stored row of `width` pixels.
+inline std::size_t stored_stride(int width) {
+  return (static_cast<std::size_t>(width) * 3 + 3) / 4 * 4;
+}
+
 // Reads a loaded bitmap back through GetObjectW and GetDIBits (24 bits,
 // bottom-up), as the texture loader does.
 inline Picture read_back(HBITMAP bitmap, HDC dc) {
   BITMAP bm{};
   EXPECT_EQ(GetObjectW(bitmap, sizeof bm, &bm), static_cast<int>(sizeof bm));
   Picture p{bm.bmWidth, bm.bmHeight, {}};
-  const std::size_t stride = (static_cast<std::size_t>(bm.bmWidth) * 3 + 3) / 4 * 4;
+  const std::size_t stride = stored_stride(bm.bmWidth);
   std::vector<std::uint8_t> rows(stride * bm.bmHeight);
   BITMAPINFO bmi = dib_request(bm.bmWidth, bm.bmHeight, 24);
   EXPECT_EQ(GetDIBits(dc, bitmap, 0, bm.bmHeight, rows.data(), &bmi, DIB_RGB_COLORS), bm.bmHeight);
@@ -119,7 +124,7 @@ class Collect : public lumette::gdi::RowSink {
     EXPECT_GE(band.count, 1);
     EXPECT_LE(band.count, band_rows_);
     EXPECT_GE(band.first, 0);
-    EXPECT_EQ(band.stride, (static_cast<std::size_t>(picture.width) * 3 + 3) / 4 * 4);
+    EXPECT_EQ(band.stride, stored_stride(picture.width));
     ++bands;
     next_top_ = band.first;
     if (band.first < 0 || band.first + band.count > picture.height) return false;
@@ -146,11 +151,6 @@ class Collect : public lumette::gdi::RowSink {
  private:
   int band_rows_ = 0, next_top_ = -1;
 };
-
-// Bytes in a stored row of `width` pixels: band sizes in rows.
-inline std::size_t stored_stride(int width) {
-  return (static_cast<std::size_t>(width) * 3 + 3) / 4 * 4;
-}
 
 // A clean platform and a screen DC for each test.
 class GdiTest : public ::testing::Test {

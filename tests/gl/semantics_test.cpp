@@ -61,14 +61,14 @@ void clear_to(float r, float g, float b) {
 // The fields stand in the order the table reads best, not the tightest one.
 struct Program {  // NOLINT(clang-analyzer-optin.performance.Padding)
   const char* name;
-  BYTE color_bits, alpha_bits;
+  BYTE color_bits;
   std::function<void(HWND hwnd, HDC dc, HGLRC rc)> run;
   std::uint32_t shown;
 };
 
 TEST_F(SemanticsTest, EachProgramsWindowShowsTheFrameItSwapped) {
   const Program programs[] = {
-      {"clear and swap in a loop without release, each frame shown as swapped", 32, 0,
+      {"clear and swap in a loop without release, each frame shown as swapped", 32,
        [](HWND hwnd, HDC dc, HGLRC) {
          const std::uint32_t colours[] = {kRed, kGreen, kBlue, kWhite};
          for (std::uint32_t c : colours) {
@@ -81,7 +81,7 @@ TEST_F(SemanticsTest, EachProgramsWindowShowsTheFrameItSwapped) {
          }
        },
        kWhite},
-      {"swap, then a picking pass drawn and never swapped", 32, 0,
+      {"swap, then a picking pass drawn and never swapped", 32,
        [](HWND, HDC dc, HGLRC) {
          clear_to(0, 0, 1);
          ASSERT_TRUE(SwapBuffers(dc));
@@ -90,7 +90,7 @@ TEST_F(SemanticsTest, EachProgramsWindowShowsTheFrameItSwapped) {
          glFlush();
        },
        kBlue},
-      {"a pixel-pack buffer left bound at the swap", 32, 0,
+      {"a pixel-pack buffer left bound at the swap", 32,
        [](HWND, HDC dc, HGLRC) {
          GLuint pack = 0;
          glGenBuffers(1, &pack);
@@ -102,7 +102,7 @@ TEST_F(SemanticsTest, EachProgramsWindowShowsTheFrameItSwapped) {
          EXPECT_EQ(integer(GL_PIXEL_PACK_BUFFER_BINDING), GLint(pack)) << "the program's binding was changed";
        },
        kGreen},
-      {"a framebuffer object bound for reading at the swap", 32, 0,
+      {"a framebuffer object bound for reading at the swap", 32,
        [](HWND, HDC dc, HGLRC) {
          const ProgramFbo fbo(1, 0, 0);
          clear_to(0, 0, 1);
@@ -114,7 +114,7 @@ TEST_F(SemanticsTest, EachProgramsWindowShowsTheFrameItSwapped) {
          EXPECT_EQ(integer(GL_PACK_ALIGNMENT), 1);
        },
        kBlue},
-      {"a framebuffer object bound for drawing and reading at the swap", 32, 0,
+      {"a framebuffer object bound for drawing and reading at the swap", 32,
        [](HWND, HDC dc, HGLRC) {
          const ProgramFbo fbo(1, 0, 0);
          clear_to(0, 1, 0);
@@ -127,7 +127,7 @@ TEST_F(SemanticsTest, EachProgramsWindowShowsTheFrameItSwapped) {
              << "the program's binding was changed";
        },
        kGreen},
-      {"a resize while a framebuffer object is bound", 32, 0,
+      {"a resize while a framebuffer object is bound", 32,
        [](HWND hwnd, HDC, HGLRC rc) {
          const ProgramFbo fbo(1, 0, 0);
          glBindFramebuffer(GL_FRAMEBUFFER, fbo.fbo);
@@ -152,7 +152,7 @@ TEST_F(SemanticsTest, EachProgramsWindowShowsTheFrameItSwapped) {
          ReleaseDC(hwnd, dc);
        },
        kRed},
-      {"destination alpha blended on a format without alpha", 24, 0,
+      {"destination alpha blended on a format without alpha", 24,
        [](HWND, HDC dc, HGLRC) {
          PIXELFORMATDESCRIPTOR described{};
          ASSERT_NE(DescribePixelFormat(dc, GetPixelFormat(dc), sizeof described, &described), 0);
@@ -173,7 +173,6 @@ TEST_F(SemanticsTest, EachProgramsWindowShowsTheFrameItSwapped) {
     SCOPED_TRACE(program.name);
     PIXELFORMATDESCRIPTOR pfd = view_request();
     pfd.cColorBits = program.color_bits;
-    pfd.cAlphaBits = program.alpha_bits;
     HWND hwnd = nullptr;
     HGLRC rc = gl_window(hwnd, 160, 120, pfd);
     ASSERT_NE(rc, nullptr);

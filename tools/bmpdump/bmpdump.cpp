@@ -170,7 +170,6 @@ int main(int argc, char** argv) {
     return 2;
   }
   const char* path = argv[1];
-  const std::string facts = describe(path);
   // Binary picture data is no use on a terminal (and can upset it): there
   // the answer is the line.
   const bool terminal = isatty(STDOUT_FILENO);
@@ -180,12 +179,13 @@ int main(int argc, char** argv) {
   const lumette::gdi::Streamed result = lumette::gdi::stream_bitmap_file(path, kBandBytes, sink);
   if (result == lumette::gdi::Streamed::refused) {
     const std::string& why = lumette::gdi::last_load_failure();
+    const std::string facts = describe(path);
     std::fprintf(stderr, "bmpdump: %s: %s%s\n", path, facts.empty() ? "" : (facts + ": refused: ").c_str(),
                  why.empty() ? "cannot load the bitmap" : why.c_str());
     return 1;
   }
   if (terminal) {
-    std::printf("%s: %s: loads\n", path, facts.c_str());
+    std::printf("%s: %s: loads\n", path, describe(path).c_str());
     return 0;
   }
   if (result != lumette::gdi::Streamed::whole || std::fflush(stdout) != 0) {
